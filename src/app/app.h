@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/settings.h"
+#include "platform/credential_store.h"
+#include "platform/window_shell.h"
+#include "runtime/clock.h"
+#include "runtime/task_runtime.h"
+#include "state/app_state.h"
+
+#include <atomic>
+#include <filesystem>
+
+namespace gx {
+
+/// Everything a command or a background task reaches: the shared state and the
+/// services of the process. Made once by process start and kept until exit.
+struct App {
+    App(app::Settings settings_, runtime::Clock& clock_, platform::WindowShell& shell_,
+        platform::CredentialStore& credentials_)
+        : settings(std::move(settings_)), clock(clock_), shell(shell_), credentials(credentials_)
+    {
+    }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const app::Settings settings;
+    runtime::Clock& clock;
+    platform::WindowShell& shell;
+    platform::CredentialStore& credentials;
+    state::AppState state;
+    /// Set by setup: where the database, the font store and the previews live.
+    std::filesystem::path data_folder;
+    /// Set by the first request to quit, so the shutdown starts once.
+    std::atomic<bool> quit_requested{false};
+    /// Declared last so it is destroyed first: tasks end before the state they use goes.
+    runtime::TaskRuntime tasks;
+};
+
+} // namespace gx

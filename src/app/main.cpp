@@ -1,0 +1,77 @@
+#include "app/app.h"
+#include "app/program.h"
+#include "app/settings.h"
+#include "platform/folders.h"
+#include "platform/headless/headless_shell.h"
+#include "platform/memory/memory_credential_store.h"
+#include "runtime/clock.h"
+#include "state/snapshot.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+namespace {
+
+constexpr const char* usage = R"(glyphix Font Manager — the desktop client of the glyphix Thai font library.
+
+Usage: glyphix [--headless | --version | --help]
+
+  --headless   replace the window with standard input and output, one JSON object per line
+  --version    print the version and exit
+  --help       print this text and exit
+
+Settings (strongest first): the environment variables GLYPHIX_SERVICE_URL,
+GLYPHIX_API_KEY and GLYPHIX_WEB_URL; the file $XDG_CONFIG_HOME/com.gx.mgr/config.json
+with the keys "service_url", "api_key" and "web_url"; built-in defaults that point
+at the local stand-in service on http://127.0.0.1:47800.
+)";
+
+int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings)
+{
+    gx::runtime::SystemClock clock;
+    gx::platform::MemoryCredentialStore credentials;
+    gx::App app(std::move(settings), clock, shell, credentials);
+    gx::app::Program program(app, gx::platform::data_folder());
+    return shell.run(program);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--version") {
+            std::printf("glyphix Font Manager %s\n", std::string(gx::state::program_version).c_str());
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--headless") {
+            headless = true;
+            continue;
+        }
+        std::fprintf(stderr, "glyphix: unknown option %s (see --help)\n", argv[i]);
+        return 2;
+    }
+
+    auto config_folder = gx::platform::config_folder();
+    auto settings = gx::app::load_settings(
+        gx::app::process_environment(),
+        config_folder ? std::optional(*config_folder / "config.json") : std::nullopt);
+    if (!settings) {
+        std::fprintf(stderr, "glyphix: %s\n", settings.error().c_str());
+        return 2;
+    }
+
+    if (!headless) {
+        std::fputs("glyphix: the window is not part of this build yet; run with --headless\n", stderr);
+        return 2;
+    }
+    gx::platform::HeadlessShell shell(std::cin, std::cout);
+    return run_program(shell, std::move(*settings));
+}

@@ -1,0 +1,61 @@
+#include "commands/dispatch.h"
+
+#include "app/app.h"
+#include "commands/handlers.h"
+
+namespace gx::commands {
+
+namespace {
+platform::ShellReply to_reply(const CommandResult& result)
+{
+    if (result)
+        return platform::ShellReply::ok(*result);
+    return platform::ShellReply::error(to_json(result.error()));
+}
+
+std::string_view task_name(const Command& command)
+{
+    static constexpr std::string_view names[] = {
+        "get_state",  "login",           "verify_mfa",    "cancel_mfa", "logout",
+        "refresh_library", "activate",   "deactivate",    "deactivate_all", "set_favourite",
+        "preview",    "dismiss_update",  "open_external", "respond_close"};
+    return names[command.index()];
+}
+} // namespace
+
+void dispatch_command(App& app, const std::string& name, const nlohmann::json& args, platform::Responder respond)
+{
+    auto command = decode_command(name, args);
+    if (!command) {
+        respond(platform::ShellReply::refused(command.error()));
+        return;
+    }
+
+    if (runs_on_window_thread(*command)) {
+        auto result = std::visit(
+            [&](const auto& c) -> CommandResult {
+                if constexpr (requires { handle(app, c); })
+                    return handle(app, c);
+                else
+                    return std::unexpected(not_available_yet());
+            },
+            *command);
+        respond(to_reply(result));
+        return;
+    }
+
+    app.tasks.spawn(std::string(task_name(*command)),
+                    [&app, command = std::move(*command), respond = std::move(respond)](const runtime::CancelToken& cancel) {
+                        auto result = std::visit(
+                            [&](const auto& c) -> CommandResult {
+                                if constexpr (requires { handle(app, c, cancel); })
+                                    return handle(app, c, cancel);
+                                else
+                                    return std::unexpected(not_available_yet());
+                            },
+                            command);
+                        respond(to_reply(result));
+                    });
+}
+
+} // namespace gx::commands

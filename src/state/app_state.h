@@ -1,0 +1,118 @@
+#pragma once
+
+#include "auth/session.h"
+#include "db/db.h"
+#include "library/library.h"
+#include "state/guarded.h"
+#include "state/snapshot.h"
+
+#include <atomic>
+#include <cassert>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace gx::state {
+
+/// What the page shows, plus what the back end keeps beside it.
+struct HandleData {
+    StateSnapshot snapshot;
+    /// True once the service answered a status request since the library was shown
+    /// without it; not sent to the page.
+    bool service_confirmed = false;
+};
+
+/// The snapshot and the way it reaches the page.
+class AppHandleState : public Guarded<HandleData> {
+public:
+    using Emitter = std::function<void(const std::string& snapshot_json)>;
+
+    /// Installs where pushes go (the window shell's event to the page). Thread-safe.
+    void set_emitter(Emitter emitter);
+    /// Copies the snapshot under the state lock, then serialises and emits it without the lock.
+    void push_state() const;
+    [[nodiscard]] StateSnapshot snapshot() const;
+    [[nodiscard]] Screen screen() const;
+
+private:
+    mutable std::mutex emitter_mutex_;
+    std::shared_ptr<const Emitter> emitter_;
+};
+
+/// The signed-in session, or none.
+using AuthState = Guarded<std::optional<auth::Session>>;
+/// The sign-in that waits for a one-time code, or none.
+using MfaPending = Guarded<std::optional<auth::Session>>;
+/// The last applied library.
+using LibraryState = Guarded<library::Library>;
+
+/// The font-operation slot: at most one font is fetched or switched on at a time.
+/// The lock is held only to test-and-set or clear, so "busy" is decided without waiting.
+class ActivateLock {
+public:
+    /// Takes the slot for `font_id`; false when another operation holds it.
+    [[nodiscard]] bool try_take(const std::string& font_id);
+    void release();
+    [[nodiscard]] std::optional<std::string> holder() const;
+
+private:
+    Guarded<std::optional<std::string>> slot_;
+};
+
+/// Serialises token refreshes; the one lock that is held across a wait.
+using RefreshLock = std::mutex;
+
+/// Values beside the members, read and written without member locks.
+struct ProcessValues {
+    /// Seconds to add to the local clock to get the service's clock.
+    std::atomic<std::int64_t> clock_offset{0};
+    /// Unix seconds of the last status check.
+    std::atomic<std::int64_t> last_status_check{0};
+    /// Set once the quit path has started; never cleared.
+    std::atomic<bool> quitting{false};
+};
+
+/// All shared state of the running program. Each member has its own lock and is
+/// created once; the database and the library arrive during setup.
+class AppState {
+public:
+    AppState() = default;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    AppHandleState& handle() { return handle_; }
+    AuthState& auth() { return auth_; }
+    MfaPending& mfa() { return mfa_; }
+    ActivateLock& activate() { return activate_; }
+    RefreshLock& refresh_lock() { return refresh_lock_; }
+    ProcessValues& process() { return process_; }
+
+    /// Adds the database and the (empty) library during setup.
+    void add_database(std::unique_ptr<db::Db> database);
+    [[nodiscard]] bool has_database() const { return db_ != nullptr; }
+    db::Db& db()
+    {
+        assert(db_ && "the database is added during setup, before anything uses it");
+        return *db_;
+    }
+    LibraryState& library()
+    {
+        assert(library_ && "the library is added during setup, before anything uses it");
+        return *library_;
+    }
+
+private:
+    // Created in this order before the window exists.
+    AppHandleState handle_;
+    AuthState auth_;
+    MfaPending mfa_;
+    ActivateLock activate_;
+    RefreshLock refresh_lock_;
+    ProcessValues process_;
+    // Added by setup.
+    std::unique_ptr<db::Db> db_;
+    std::unique_ptr<LibraryState> library_;
+};
+
+} // namespace gx::state

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gx::state {
+
+inline constexpr std::string_view program_version = "0.2.6";
+
+enum class Screen { Loading, Login, Library, Outdated };
+
+[[nodiscard]] std::string_view screen_name(Screen screen);
+
+/// One library row as the page shows it.
+struct FontEntry {
+    std::string id;
+    std::string name;
+    std::optional<std::string> name_th;
+    std::optional<std::string> designer_name;
+    std::uint64_t file_count = 0;
+    bool is_favourite = false;
+    bool active = false;
+    bool recent = false;
+    std::optional<std::int64_t> last_used;
+    bool free = false;
+
+    friend bool operator==(const FontEntry&, const FontEntry&) = default;
+};
+
+/// Progress of the font whose files are being fetched.
+struct BusyFont {
+    std::string font_id;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+
+    friend bool operator==(const BusyFont&, const BusyFont&) = default;
+};
+
+/// Everything the page renders. The page keeps nothing else.
+struct StateSnapshot {
+    Screen screen = Screen::Loading;
+    std::string version{program_version};
+    std::optional<std::string> email;
+    std::optional<std::string> notice;
+    std::optional<std::string> update_version;
+    bool update_dismissed = false;
+    std::vector<FontEntry> fonts;
+    bool library_loading = false;
+    std::optional<BusyFont> busy_font;
+    bool close_prompt = false;
+
+    friend bool operator==(const StateSnapshot&, const StateSnapshot&) = default;
+};
+
+/// The JSON text the page receives: keys in a fixed order, absent values as null.
+[[nodiscard]] std::string to_json_text(const StateSnapshot& snapshot);
+
+} // namespace gx::state
