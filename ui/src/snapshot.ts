@@ -1,0 +1,35 @@
+// The state the back end pushes; key names are those of the page contract.
+
+export type Screen = "loading" | "login" | "library" | "outdated";
+
+export interface FontEntry {
+  id: string;
+  name: string;
+  name_th: string | null;
+  designer_name: string | null;
+  file_count: number;
+  is_favourite: boolean;
+  active: boolean;
+  recent: boolean;
+  last_used: number | null;
+  free: boolean;
+}
+
+export interface BusyFont {
+  font_id: string;
+  done: number;
+  total: number;
+}
+
+export interface StateSnapshot {
+  screen: Screen;
+  version: string;
+  email: string | null;
+  notice: string | null;
+  update_version: string | null;
+  update_dismissed: boolean;
+  fonts: FontEntry[];
+  library_loading: boolean;
+  busy_font: BusyFont | null;
+  close_prompt: boolean;
+}
