@@ -1,14 +1,29 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace gx {
 struct App;
 }
 
+// Usage of billable fonts, reported to the service as "session_start", "session_end" and
+// "heartbeat" events through the event queue; nothing is ever sent directly.
+
 namespace gx::queue {
 
-/// Queues the end of the usage session ("quit", "signout", "outdated") for the current member.
+/// The ids, in order, without the fonts recorded as not billable. Ids without a record, or whose
+/// record cannot be read, count as billable.
+[[nodiscard]] std::vector<std::string> billable_only(App& app, const std::vector<std::string>& font_ids);
+
+/// Queues the start of use of the fonts just turned on (or restored); nothing when none is billable.
+void report_session_start(App& app, const std::vector<std::string>& font_ids);
+
+/// Queues the end of use of every font of the current member ("quit", "signout", "outdated").
 void report_session_end(App& app, std::string_view reason);
+
+/// Queues the end of use of particular fonts ("deactivate"); nothing when none is billable.
+void report_session_end(App& app, const std::vector<std::string>& font_ids, std::string_view reason);
 
 } // namespace gx::queue

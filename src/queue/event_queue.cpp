@@ -1,0 +1,53 @@
+#include "queue/event_queue.h"
+
+#include "app/app.h"
+#include "db/kv.h"
+#include "queue/queue_log.h"
+#include "queue/signed_in_user.h"
+
+#include <optional>
+#include <string>
+
+namespace gx::queue {
+
+namespace {
+// Reading the newest time and inserting in one statement keeps the time monotonic even when the
+// read would fail: then the insert fails too, instead of storing an earlier time.
+constexpr std::string_view insert_monotonic =
+    "insert into queue (user_id, action, body, at_unix, offset) "
+    "select ?1, ?2, ?3, max(?4, coalesce(max(at_unix), 0)), ?5 from queue where user_id = ?1";
+
+std::string compact_text(const nlohmann::json& body)
+{
+    // Replacing invalid UTF-8 instead of throwing: nothing may be thrown out of the queue.
+    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+} // namespace
+
+std::expected<std::int64_t, db::DbError> enqueue(db::Connection& db, std::string_view user_id,
+                                                 std::string_view action, const nlohmann::json& body,
+                                                 std::int64_t offset, std::int64_t at)
+{
+    const std::string text = compact_text(body);
+    if (auto inserted = db.run(insert_monotonic, {user_id, action, std::string_view(text), at, offset}); !inserted)
+        return std::unexpected(inserted.error());
+    return db.last_insert_rowid();
+}
+
+void enqueue_event(App& app, std::string_view action, const nlohmann::json& body)
+{
+    const std::optional<std::string> live_user = signed_in_user(app);
+    bool written = true;
+    {
+        auto db = app.state.db().lock();
+        std::optional<std::string> user = live_user ? live_user : db::kv_get(*db, db::keys::user_id);
+        if (!user || user->empty())
+            return;
+        const std::int64_t offset = app.state.process().clock_offset.load();
+        written = enqueue(*db, *user, action, body, offset, app.clock.now_unix()).has_value();
+    }
+    if (!written)
+        log::write_failed(action);
+}
+
+} // namespace gx::queue

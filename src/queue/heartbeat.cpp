@@ -1,0 +1,43 @@
+#include "queue/heartbeat.h"
+
+#include "app/app.h"
+#include "fonts/active_fonts.h"
+#include "queue/event_queue.h"
+#include "queue/event_time.h"
+#include "queue/usage_sessions.h"
+
+#include <nlohmann/json.hpp>
+
+namespace gx::queue {
+
+namespace {
+constexpr std::int64_t utc_plus_7_seconds = 25'200;
+} // namespace
+
+std::int64_t heartbeat_day(std::int64_t unix_seconds)
+{
+    return day_number(saturating_add(unix_seconds, utc_plus_7_seconds));
+}
+
+bool is_heartbeat_due(std::int64_t now, std::int64_t last)
+{
+    return saturating_sub(now, last) >= heartbeat_spacing_seconds || heartbeat_day(now) != heartbeat_day(last);
+}
+
+void report_heartbeat(App& app, HeartbeatState& state, std::int64_t now)
+{
+    std::vector<std::string> fonts_on;
+    {
+        auto db = app.state.db().lock();
+        fonts_on = fonts::active_font_ids(*db);
+    }
+    if (fonts_on.empty() || !is_heartbeat_due(now, state.last))
+        return;
+    state.last = now;
+    std::vector<std::string> billable = billable_only(app, fonts_on);
+    if (billable.empty())
+        return;
+    enqueue_event(app, "heartbeat", {{"action", "heartbeat"}, {"font_ids", std::move(billable)}});
+}
+
+} // namespace gx::queue
