@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace devservice {
+
+/// Route keys for faults. A key may name one case of a route after a colon:
+/// "auth/token:password", "auth/token:refresh_token", "sub-font:<action>" (for example "sub-font:heartbeat"),
+/// "storage:<bucket>" (for example "storage:tester-cache"). A fault queued for the narrow key is used
+/// before one queued for the whole route.
+namespace route {
+inline constexpr std::string_view token = "auth/token";
+inline constexpr std::string_view password_grant = "auth/token:password";
+inline constexpr std::string_view refresh_grant = "auth/token:refresh_token";
+inline constexpr std::string_view challenge = "auth/challenge";
+inline constexpr std::string_view verify = "auth/verify";
+inline constexpr std::string_view logout = "auth/logout";
+inline constexpr std::string_view sub_font = "sub-font";
+inline constexpr std::string_view render = "render-tester";
+inline constexpr std::string_view storage = "storage";
+}  // namespace route
+
+/// What a fault answers: its own scripted answer, or the service's normal one (with the fault's delay,
+/// extra headers and drop applied).
+enum class Answer { Scripted, Normal };
+
+/// How the connection ends: normally, closed before any byte of the answer, or closed halfway through
+/// the body (after the status line and headers announced the full length).
+enum class Drop { No, BeforeAnswer, MidBody };
+
+/// Whether the answer carries the service's "Date" header (a fault header "Date" replaces it).
+enum class DateHeader { Present, Absent };
+
+/// One queued fault; each is used by exactly one request of its route, first in first out.
+struct Fault {
+    Answer answer = Answer::Scripted;
+    int status = 500;
+    std::string body = R"({"error":"internal"})";
+    std::string content_type = "application/json";
+    /// Extra answer headers; each replaces a header of the same name.
+    std::vector<std::pair<std::string, std::string>> headers;
+    /// Wait before answering; going offline cuts the wait short and drops the connection.
+    std::chrono::milliseconds delay{0};
+    Drop drop = Drop::No;
+    DateHeader date = DateHeader::Present;
+};
+
+/// A scripted answer with the JSON body {"error": code}.
+[[nodiscard]] Fault error_answer(int status, std::string_view code);
+
+/// A connection closed before any answer.
+[[nodiscard]] Fault dropped_connection();
+
+/// The normal answer, sent after a delay.
+[[nodiscard]] Fault delayed_answer(std::chrono::milliseconds delay);
+
+}  // namespace devservice

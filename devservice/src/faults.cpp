@@ -1,0 +1,38 @@
+#include "devservice/faults.h"
+
+#include <nlohmann/json.hpp>
+
+#include "devservice/records.h"
+#include "ids.h"
+
+namespace devservice {
+
+Fault error_answer(int status, std::string_view code) {
+    Fault fault;
+    fault.status = status;
+    fault.body = nlohmann::json{{"error", code}}.dump();
+    return fault;
+}
+
+Fault dropped_connection() {
+    Fault fault;
+    fault.drop = Drop::BeforeAnswer;
+    return fault;
+}
+
+Fault delayed_answer(std::chrono::milliseconds delay) {
+    Fault fault;
+    fault.answer = Answer::Normal;
+    fault.delay = delay;
+    return fault;
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    const std::string wanted = detail::lower_ascii(name);
+    for (const auto& [key, value] : headers) {
+        if (detail::lower_ascii(key) == wanted) return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace devservice

@@ -1,0 +1,169 @@
+// Every request passes here: recording, queued faults, the API key, then the route's own handler.
+
+#include <string_view>
+
+#include "answers.h"
+#include "clock_text.h"
+#include "ids.h"
+#include "service_impl.h"
+
+namespace devservice::detail {
+namespace {
+
+constexpr std::string_view control_prefix = "/__control/";
+constexpr std::string_view auth_prefix = "/auth/v1/";
+constexpr std::string_view factors_prefix = "/auth/v1/factors/";
+constexpr std::string_view storage_prefix = "/storage/v1/object/public/";
+// Set on a scripted answer that must go without "Date"; removed before sending.
+constexpr std::string_view no_date_marker = "X-Devservice-No-Date";
+
+RecordedRequest record_of(const httplib::Request& req, std::int64_t now) {
+    RecordedRequest record;
+    record.method = req.method;
+    record.path = req.path;
+    const std::size_t question = req.target.find('?');
+    if (question != std::string::npos) record.query = req.target.substr(question + 1);
+    for (const auto& [name, value] : req.headers) {
+        // httplib adds these itself; they were not sent.
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+        record.headers.emplace_back(name, value);
+    }
+    record.body = req.body;
+    record.received_at = now;
+    return record;
+}
+
+RouteKey route_of(const httplib::Request& req) {
+    const std::string_view path = req.path;
+    if (path == "/auth/v1/token") {
+        const std::string grant = req.get_param_value("grant_type");
+        return {std::string(route::token), grant.empty() ? "" : std::string(route::token) + ":" + grant};
+    }
+    if (path == "/auth/v1/logout") return {std::string(route::logout), {}};
+    if (path.starts_with(factors_prefix)) {
+        if (path.ends_with("/challenge")) return {std::string(route::challenge), {}};
+        if (path.ends_with("/verify")) return {std::string(route::verify), {}};
+    }
+    if (path == "/functions/v1/sub-font") {
+        std::string specific;
+        if (const auto body = parse_json(req.body)) {
+            if (const auto action = string_member(*body, "action")) specific = std::string(route::sub_font) + ":" + *action;
+        }
+        return {std::string(route::sub_font), specific};
+    }
+    if (path == "/functions/v1/render-tester") return {std::string(route::render), {}};
+    if (path.starts_with(storage_prefix)) {
+        const std::string_view rest = path.substr(storage_prefix.size());
+        const std::string_view bucket = rest.substr(0, rest.find('/'));
+        return {std::string(route::storage), std::string(route::storage) + ":" + std::string(bucket)};
+    }
+    return {};
+}
+
+bool api_key_ok(DevService::Impl& service, const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header("apikey")) {
+        gateway_error(res, 401, "No API key found in request");
+        return false;
+    }
+    if (req.get_header_value("apikey") != service.api_key) {
+        gateway_error(res, 401, "Invalid API key");
+        return false;
+    }
+    return true;
+}
+
+void method_not_allowed(httplib::Response& res) { gateway_error(res, 405, "Method Not Allowed"); }
+
+// The service's own answer for a route.
+void serve(DevService::Impl& service, const RouteKey& key, const httplib::Request& req, httplib::Response& res) {
+    const std::string_view path = req.path;
+    if (key.general.empty()) {
+        gateway_error(res, 404, "no Route matched with those values");
+        return;
+    }
+    if (key.general == route::storage) {
+        if (req.method != "GET" && req.method != "HEAD") return method_not_allowed(res);
+        handle_storage(service, req, res, path.substr(storage_prefix.size()));
+        return;
+    }
+    if (req.method != "POST") return method_not_allowed(res);
+    if (!api_key_ok(service, req, res)) return;
+    if (key.general == route::token) return handle_token(service, req, res);
+    if (key.general == route::logout) return handle_logout(service, req, res);
+    if (key.general == route::challenge || key.general == route::verify) {
+        const std::string_view rest = path.substr(factors_prefix.size());
+        const std::string_view factor_id = rest.substr(0, rest.find('/'));
+        if (rest.substr(factor_id.size()) != (key.general == route::challenge ? "/challenge" : "/verify")) {
+            gateway_error(res, 404, "no Route matched with those values");
+            return;
+        }
+        if (key.general == route::challenge) return handle_challenge(service, req, res, factor_id);
+        return handle_verify(service, req, res, factor_id);
+    }
+    if (key.general == route::sub_font) return handle_sub_font(service, req, res);
+    if (key.general == route::render) return handle_render(service, req, res);
+}
+
+void replace_header(httplib::Response& res, const std::string& name, const std::string& value) {
+    const std::string wanted = lower_ascii(name);
+    for (auto it = res.headers.begin(); it != res.headers.end();) {
+        it = lower_ascii(it->first) == wanted ? res.headers.erase(it) : std::next(it);
+    }
+    res.headers.emplace(name, value);
+}
+
+// Announces the whole body, then sends half of it and closes the connection.
+void cut_body(httplib::Response& res) {
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    std::string type = res.get_header_value("Content-Type");
+    res.set_content_provider(body->size(), type.empty() ? "application/octet-stream" : type,
+                             [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0 && body->size() > 1) sink.write(body->data(), body->size() / 2);
+                                 return false;
+                             });
+}
+
+void answer_with_fault(DevService::Impl& service, const RouteKey& key, const Fault& fault,
+                       const httplib::Request& req, httplib::Response& res) {
+    if (fault.delay.count() > 0 && !service.gate.wait(fault.delay)) {
+        drop_connection(req);
+        return;
+    }
+    if (fault.drop == Drop::BeforeAnswer) {
+        drop_connection(req);
+        return;
+    }
+    if (fault.answer == Answer::Scripted) {
+        res.status = fault.status;
+        res.set_content(fault.body, fault.content_type);
+    } else {
+        serve(service, key, req, res);
+    }
+    if (fault.date == DateHeader::Absent) res.set_header(std::string(no_date_marker), "1");
+    for (const auto& [name, value] : fault.headers) replace_header(res, name, value);
+    if (fault.drop == Drop::MidBody) cut_body(res);
+}
+
+}  // namespace
+
+void handle_request(DevService::Impl& service, const httplib::Request& req, httplib::Response& res) {
+    if (std::string_view(req.path).starts_with(control_prefix)) {
+        handle_control(service, req, res);
+    } else {
+        service.recorder.add_request(record_of(req, service.now()));
+        const RouteKey key = route_of(req);
+        if (auto fault = key.general.empty() ? std::nullopt : service.faults.take(key)) {
+            answer_with_fault(service, key, *fault, req, res);
+        } else {
+            serve(service, key, req, res);
+        }
+    }
+    if (res.has_header(std::string(no_date_marker))) {
+        res.headers.erase(std::string(no_date_marker));
+    } else if (!res.has_header("Date")) {
+        res.set_header("Date", http_date(service.now()));
+    }
+}
+
+}  // namespace devservice::detail

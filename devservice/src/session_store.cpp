@@ -1,0 +1,134 @@
+#include "session_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include "crypto.h"
+
+namespace devservice::detail {
+
+SessionStore::SessionStore() : signing_key_(random_bytes(32)) {}
+
+TokenPair SessionStore::open(std::string_view user_id, std::string_view email, std::int64_t now,
+                             std::int64_t lifetime) {
+    const std::scoped_lock lock(mutex_);
+    std::string session_id = uuid4();
+    sessions_.emplace(session_id, Session{std::string(user_id), std::string(email), 1, false});
+    return issue_locked(session_id, now, lifetime);
+}
+
+std::expected<std::pair<SessionView, TokenPair>, RefreshRefusal>
+SessionStore::refresh(std::string_view refresh_token, std::int64_t now, std::int64_t lifetime) {
+    const std::scoped_lock lock(mutex_);
+    const auto it = refresh_.find(refresh_token);
+    if (it == refresh_.end()) return std::unexpected(RefreshRefusal::NotFound);
+    const std::string session_id = it->second.session_id;
+    auto& session = sessions_.at(session_id);
+    if (session.ended) return std::unexpected(RefreshRefusal::NotFound);
+    if (it->second.used) {
+        session.ended = true;
+        return std::unexpected(RefreshRefusal::AlreadyUsed);
+    }
+    it->second.used = true;
+    SessionView view{session_id, session.user_id, session.aal};
+    return std::pair{view, issue_locked(session_id, now, lifetime)};
+}
+
+std::optional<TokenPair> SessionStore::raise_to_aal2(std::string_view session_id, std::int64_t now,
+                                                     std::int64_t lifetime) {
+    const std::scoped_lock lock(mutex_);
+    const auto it = sessions_.find(session_id);
+    if (it == sessions_.end() || it->second.ended) return std::nullopt;
+    it->second.aal = 2;
+    spend_refresh_tokens_locked(session_id);
+    return issue_locked(it->first, now, lifetime);
+}
+
+std::optional<SessionView> SessionStore::check_access(std::string_view access_token, std::int64_t now) const {
+    const std::scoped_lock lock(mutex_);
+    const auto it = access_.find(access_token);
+    if (it == access_.end() || it->second.expires_at <= now) return std::nullopt;
+    const auto session = sessions_.find(it->second.session_id);
+    if (session == sessions_.end() || session->second.ended) return std::nullopt;
+    return SessionView{session->first, session->second.user_id, session->second.aal};
+}
+
+void SessionStore::end(const SessionView& current, LogoutScope scope) {
+    const std::scoped_lock lock(mutex_);
+    for (auto& [id, session] : sessions_) {
+        if (session.user_id != current.user_id) continue;
+        const bool is_current = id == current.session_id;
+        if ((scope == LogoutScope::Local && is_current) || scope == LogoutScope::Global ||
+            (scope == LogoutScope::Others && !is_current)) {
+            session.ended = true;
+        }
+    }
+}
+
+void SessionStore::end_user(std::string_view user_id) {
+    const std::scoped_lock lock(mutex_);
+    for (auto& [id, session] : sessions_) {
+        if (session.user_id == user_id) session.ended = true;
+    }
+}
+
+void SessionStore::expire_access_tokens() {
+    const std::scoped_lock lock(mutex_);
+    for (auto& [token, access] : access_) access.expires_at = INT64_MIN;
+}
+
+std::size_t SessionStore::live_sessions(std::string_view user_id) const {
+    const std::scoped_lock lock(mutex_);
+    std::size_t count = 0;
+    for (const auto& [id, session] : sessions_) {
+        if (session.user_id == user_id && !session.ended) ++count;
+    }
+    return count;
+}
+
+std::string SessionStore::add_challenge(std::string_view factor_id, std::string_view session_id,
+                                        std::int64_t expires_at) {
+    const std::scoped_lock lock(mutex_);
+    std::string id = uuid4();
+    challenges_.emplace(id, Challenge{std::string(factor_id), std::string(session_id), expires_at});
+    return id;
+}
+
+std::optional<Challenge> SessionStore::find_challenge(std::string_view challenge_id) const {
+    const std::scoped_lock lock(mutex_);
+    const auto it = challenges_.find(challenge_id);
+    if (it == challenges_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SessionStore::remove_challenge(std::string_view challenge_id) {
+    const std::scoped_lock lock(mutex_);
+    if (const auto it = challenges_.find(challenge_id); it != challenges_.end()) challenges_.erase(it);
+}
+
+TokenPair SessionStore::issue_locked(const std::string& session_id, std::int64_t now, std::int64_t lifetime) {
+    const Session& session = sessions_.at(session_id);
+    // Access tokens have the form of the JSON Web Tokens of the hosted service; the service itself only
+    // looks them up, so the signature is never checked.
+    const nlohmann::json header{{"alg", "HS256"}, {"typ", "JWT"}};
+    const nlohmann::json claims{{"aud", "authenticated"},   {"exp", now + lifetime}, {"iat", now},
+                                {"sub", session.user_id},   {"email", session.email},        {"role", "authenticated"},
+                                {"aal", session.aal == 2 ? "aal2" : "aal1"}, {"session_id", session_id},
+                                {"jti", hex(random_bytes(8))}};
+    const std::string signed_part = base64url(header.dump()) + "." + base64url(claims.dump());
+    TokenPair pair;
+    pair.access_token = signed_part + "." + base64url(hmac_sha256(signing_key_, signed_part));
+    pair.refresh_token = base64url(random_bytes(18));
+    pair.expires_in = lifetime;
+    pair.expires_at = now + lifetime;
+    access_.emplace(pair.access_token, Access{session_id, pair.expires_at});
+    refresh_.emplace(pair.refresh_token, Refresh{session_id, false});
+    return pair;
+}
+
+void SessionStore::spend_refresh_tokens_locked(std::string_view session_id) {
+    for (auto& [token, refresh] : refresh_) {
+        if (refresh.session_id == session_id) refresh.used = true;
+    }
+}
+
+}  // namespace devservice::detail
