@@ -1,0 +1,243 @@
+// Preview boxes: lazy, debounced, at most four in flight, remembered for the page's lifetime.
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+import { deferred, fail, ok } from "./support/fake-backend.mjs";
+import { expectSoon, settle, until } from "./support/eventually.mjs";
+import { font, library, previewImage, SIGNED_IN } from "./support/fixtures.mjs";
+import { pageTests } from "./support/page-test.mjs";
+
+const withPage = pageTests();
+
+const DEFAULT_SAMPLE =
+  "เป็นมนุษย์สุดประเสริฐเลิศคุณค่า กว่าบรรดาฝูงสัตว์เดรัจฉาน จงฝ่าฟันพัฒนาวิชาการ อย่าล้างผลาญฤๅเข่นฆ่าบีฑาใคร";
+
+/** An image per font and text, so a test can tell which answer a row shows. */
+function imageFor({ fontId, text }, height = 120) {
+  return previewImage({ text: `${fontId.slice(-4)} ${text ?? DEFAULT_SAMPLE}`, height });
+}
+
+const answerAtOnce = (args) => ok(imageFor(args));
+
+function tester(page) {
+  return page.getByRole("textbox", { name: "ข้อความสำหรับดูตัวอย่างฟอนต์" });
+}
+
+/** The image each row shows, in row order ("" while it has none). */
+function shownImages(page) {
+  return page.locator(".font-row").evaluateAll((rows) => rows.map((row) => row.querySelector(".preview-image")?.getAttribute("src") ?? ""));
+}
+
+describe("what is asked for", () => {
+  test("the default sample is asked for with a null text, a typed one trimmed", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: library(2) }, handlers: { preview: answerAtOnce } }, async ({ page, backend }) => {
+      const [a, b] = backend.state.fonts;
+      await expectSoon(() => backend.callsOf("preview"), [
+        { fontId: a.id, text: null },
+        { fontId: b.id, text: null },
+      ]);
+      await expectSoon(() => shownImages(page), [imageFor({ fontId: a.id }), imageFor({ fontId: b.id })]);
+      await tester(page).fill("  สวัสดี  ");
+      await expectSoon(() => backend.callsOf("preview").slice(2), [
+        { fontId: a.id, text: "สวัสดี" },
+        { fontId: b.id, text: "สวัสดี" },
+      ]);
+    }));
+
+  test("a font without files asks for nothing and shows no skeleton", () =>
+    withPage(
+      { state: { ...SIGNED_IN, fonts: [font({ file_count: 0 }), font()] }, handlers: { preview: () => new Promise(() => {}) } },
+      async ({ page, backend }) => {
+        const [empty, full] = backend.state.fonts;
+        await expectSoon(() => backend.callsOf("preview").map((c) => c.fontId), [full.id]);
+        await settle(300);
+        assert.deepEqual(backend.callsOf("preview").map((c) => c.fontId), [full.id]);
+        assert.equal(await page.locator(".font-row").first().locator(".preview-skeleton").count(), 0);
+        assert.notEqual(empty.id, full.id);
+      },
+    ));
+
+  test("only rows within 200 px of the visible part ask; scrolling brings the others", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: library(40) }, handlers: { preview: answerAtOnce } }, async ({ page, backend }) => {
+      const nearIds = () =>
+        page.locator(".font-list").evaluate((list) => {
+          const view = list.getBoundingClientRect();
+          return [...list.querySelectorAll(".font-row")]
+            .filter((row) => {
+              const box = row.getBoundingClientRect();
+              return box.top < view.bottom + 200 && box.bottom > view.top - 200;
+            })
+            .map((row) => row.querySelector(".switch").getAttribute("aria-label"));
+        });
+      const askedNames = () => {
+        const names = new Map(backend.state.fonts.map((f) => [f.id, `เปิดใช้ฟอนต์ ${f.name}`]));
+        return backend.callsOf("preview").map((c) => names.get(c.fontId));
+      };
+      const near = await nearIds();
+      assert.ok(near.length < (await page.locator(".font-row").count()), "some rendered rows lie beyond the margin");
+      await expectSoon(askedNames, near);
+      await settle(200);
+      assert.deepEqual(askedNames(), near);
+
+      await page.locator(".font-list").evaluate((list) => (list.scrollTop = list.scrollHeight));
+      await until(() => askedNames().includes(`เปิดใช้ฟอนต์ ${backend.state.fonts[39].name}`), { what: "the last row's preview" });
+    }));
+});
+
+describe("typing in the tester box", () => {
+  test("previews wait for a 500 ms pause after the last keystroke", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: library(3) }, handlers: { preview: answerAtOnce }, clock: true }, async ({ page, backend }) => {
+      await until(() => backend.callsOf("preview").length === 3, { what: "the default previews", clockOf: page });
+      const asked = (text) => backend.callsOf("preview").filter((c) => c.text === text).length;
+
+      await tester(page).pressSequentially("สวัสดี");
+      await page.clock.runFor(499);
+      assert.equal(asked("สวัสดี"), 0);
+      await page.clock.runFor(40);
+      await until(() => asked("สวัสดี") === 3, { what: "previews of the typed text" });
+
+      // A keystroke inside the pause starts it again.
+      await tester(page).press("a");
+      await page.clock.runFor(300);
+      await tester(page).press("b");
+      await page.clock.runFor(300);
+      assert.equal(asked("สวัสดีa") + asked("สวัสดีab"), 0);
+      await page.clock.runFor(240);
+      await until(() => asked("สวัสดีab") === 3, { what: "previews of the longer text" });
+      assert.equal(asked("สวัสดีa"), 0);
+    }));
+
+  test("clearing reverts every row to the default sample at once, from memory", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: library(3) }, handlers: { preview: answerAtOnce } }, async ({ page, backend }) => {
+      const fonts = backend.state.fonts;
+      const defaults = fonts.map((f) => imageFor({ fontId: f.id }));
+      await expectSoon(() => shownImages(page), defaults);
+      await tester(page).fill("ทดสอบ");
+      await expectSoon(() => shownImages(page), fonts.map((f) => imageFor({ fontId: f.id, text: "ทดสอบ" })));
+      const before = backend.callsOf("preview").length;
+
+      await page.getByRole("button", { name: "ล้างข้อความทดสอบ" }).click();
+      assert.deepEqual(await shownImages(page), defaults, "no wait for a pause, no new request");
+      // The same text again is answered from memory too.
+      await tester(page).fill("ทดสอบ");
+      await expectSoon(() => shownImages(page), fonts.map((f) => imageFor({ fontId: f.id, text: "ทดสอบ" })));
+      assert.equal(backend.callsOf("preview").length, before);
+    }));
+});
+
+describe("the gate of four", () => {
+  test("30 rows visible and a new text: never more than 4 outstanding, served in row order", () => {
+    const waiting = [];
+    let outstanding = 0;
+    let most = 0;
+    const preview = (args) => {
+      if (args.text === null) return answerAtOnce(args);
+      outstanding++;
+      most = Math.max(most, outstanding);
+      const answer = deferred();
+      waiting.push(answer);
+      return answer.promise.then((envelope) => {
+        outstanding--;
+        return envelope;
+      });
+    };
+    return withPage(
+      { state: { ...SIGNED_IN, fonts: library(30) }, handlers: { preview }, viewport: { width: 1000, height: 5200 } },
+      async ({ page, backend }) => {
+        await until(() => backend.callsOf("preview").length === 30, { what: "30 default previews" });
+        await tester(page).fill("ทดสอบ");
+        for (let served = 0; served < 30; served++) {
+          await until(() => waiting.length > 0, { what: `request ${served + 1}` });
+          await settle(25);
+          assert.ok(outstanding <= 4, `${outstanding} outstanding`);
+          const next = waiting.shift();
+          next.resolve(ok(previewImage({ text: "ทดสอบ" })));
+        }
+        assert.equal(most, 4);
+        const asked = backend.callsOf("preview").filter((c) => c.text === "ทดสอบ").map((c) => c.fontId);
+        assert.deepEqual(asked, backend.state.fonts.map((f) => f.id));
+      },
+    );
+  });
+});
+
+describe("the box", () => {
+  test("a skeleton two thirds wide and 38 px high after 150 ms; the image at half height, at most 96 px", () => {
+    const answers = new Map();
+    const preview = (args) => {
+      const answer = deferred();
+      answers.set(args.fontId, answer);
+      return answer.promise;
+    };
+    return withPage({ state: { ...SIGNED_IN, fonts: library(2) }, handlers: { preview }, clock: true }, async ({ page, backend }) => {
+      await until(() => answers.size === 2, { what: "both requests", clockOf: page });
+      const skeletons = page.locator(".preview-skeleton");
+      await page.clock.runFor(100);
+      assert.equal(await skeletons.count(), 0, "no skeleton before 150 ms");
+      await page.clock.runFor(60);
+      await expectSoon(() => skeletons.count(), 2);
+      const [skeleton, box] = await Promise.all([skeletons.first().boundingBox(), page.locator(".preview-box").first().boundingBox()]);
+      assert.equal(skeleton.height, 38);
+      assert.ok(Math.abs(skeleton.width - (box.width * 2) / 3) < 1, `skeleton ${skeleton.width} of ${box.width}`);
+
+      const [a, b] = backend.state.fonts;
+      answers.get(a.id).resolve(ok(previewImage({ width: 1600, height: 120 })));
+      answers.get(b.id).resolve(ok(previewImage({ width: 1600, height: 300 })));
+      await page.clock.runFor(20);
+      const sizes = () =>
+        page.locator(".preview-image").evaluateAll((images) =>
+          images.map((image) => {
+            const box = image.getBoundingClientRect();
+            return [Math.round(box.width), Math.round(box.height), getComputedStyle(image).visibility];
+          }),
+        );
+      await expectSoon(sizes, [
+        [800, 60, "visible"],
+        [512, 96, "visible"],
+      ]);
+      assert.equal(await skeletons.count(), 0);
+    });
+  });
+
+  test("a failed preview shows its message in its own box only", () =>
+    withPage(
+      {
+        state: { ...SIGNED_IN, fonts: library(3) },
+        handlers: {
+          preview: (args, backend) =>
+            args.fontId === backend.state.fonts[1].id
+              ? fail("rate_limited", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่")
+              : answerAtOnce(args),
+        },
+      },
+      async ({ page }) => {
+        await expectSoon(
+          () => page.locator(".font-row .preview-box").evaluateAll((boxes) => boxes.map((box) => box.querySelector(".preview-error")?.textContent ?? (box.querySelector("img") ? "image" : ""))),
+          ["image", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่", "image"],
+        );
+      },
+    ));
+
+  test("an answer that comes after its row left is kept and shown at once when the row is back", () => {
+    const first = deferred();
+    let firstAsked = false;
+    const preview = (args, backend) => {
+      if (args.fontId === backend.state.fonts[0].id && !firstAsked) {
+        firstAsked = true;
+        return first.promise;
+      }
+      return answerAtOnce(args);
+    };
+    return withPage({ state: { ...SIGNED_IN, fonts: library(60) }, handlers: { preview } }, async ({ page, backend }) => {
+      const top = backend.state.fonts[0];
+      await until(() => firstAsked, { what: "the first row's request" });
+      const list = page.locator(".font-list");
+      await list.evaluate((element) => (element.scrollTop = element.scrollHeight));
+      await page.getByText(backend.state.fonts[59].name, { exact: true }).waitFor();
+      first.resolve(answerAtOnce({ fontId: top.id, text: null }));
+      await settle();
+      await list.evaluate((element) => (element.scrollTop = 0));
+      await expectSoon(async () => (await shownImages(page))[0], imageFor({ fontId: top.id }));
+      assert.equal(backend.callsOf("preview").filter((c) => c.fontId === top.id).length, 1);
+    });
+  });
+});
