@@ -344,7 +344,9 @@ describe("large library", () => {
         "5000",
       );
       assert.ok(Date.now() - started < 2000, "scrolling to the end took too long");
+      // Narrowing the list while scrolled far down still shows its rows.
       await ui(page).search.fill("typist 5");
       await expectSoon(() => ui(page).count.textContent(), "แสดง 12 จาก 5000 ตัว");
+      await expectSoon(async () => (await ui(page).names()).at(-1), "Tlwg Typist 500");
     }));
 });

@@ -37,15 +37,22 @@ export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, on
   const [range, setRange] = useState<Range>(() => rangeFor(0, window.innerHeight));
   const [watcher, setWatcher] = useState<NearViewport | null>(null);
 
+  const measure = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const next = rangeFor(element.scrollTop, element.clientHeight);
+    setRange((prev) => (prev.first === next.first && prev.last === next.last ? prev : next));
+  };
+
+  // A shorter list may pull the scroll position back; measure again rather than
+  // count on every engine to report that as a scroll.
+  useLayoutEffect(measure, [fonts.length]);
+
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
     const near = new NearViewport(element, PREVIEW_MARGIN_PX);
     setWatcher(near);
-    const measure = () => {
-      const next = rangeFor(element.scrollTop, element.clientHeight);
-      setRange((prev) => (prev.first === next.first && prev.last === next.last ? prev : next));
-    };
     const resize = new ResizeObserver(measure);
     resize.observe(element);
     element.addEventListener("scroll", measure, { passive: true });
