@@ -1,6 +1,9 @@
 #pragma once
 
+#include "api/api_client.h"
 #include "app/settings.h"
+#include "auth/auth_client.h"
+#include "http/client_slot.h"
 #include "platform/credential_store.h"
 #include "platform/window_shell.h"
 #include "runtime/clock.h"
@@ -32,6 +35,10 @@ struct App {
     std::filesystem::path data_folder;
     /// Set by the first request to quit, so the shutdown starts once.
     std::atomic<bool> quit_requested{false};
+    /// The clients of the hosted service, each made by its first request (through
+    /// auth::auth_client and api::api_client) and kept until exit.
+    http::ClientSlot<auth::AuthClient> auth_client;
+    http::ClientSlot<api::ApiClient> api_client;
     /// Declared last so it is destroyed first: tasks end before the state they use goes.
     runtime::TaskRuntime tasks;
 };

@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "platform/folders.h"
 #include "platform/headless/headless_shell.h"
-#include "platform/memory/memory_credential_store.h"
+#include "platform/linux/secret_credential_store.h"
 #include "runtime/clock.h"
 #include "state/snapshot.h"
 
@@ -30,7 +30,7 @@ at the local stand-in service on http://127.0.0.1:47800.
 int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings)
 {
     gx::runtime::SystemClock clock;
-    gx::platform::MemoryCredentialStore credentials;
+    gx::platform::SecretCredentialStore credentials;
     gx::App app(std::move(settings), clock, shell, credentials);
     gx::app::Program program(app, gx::platform::data_folder());
     return shell.run(program);

@@ -3,22 +3,6 @@
 
 #include "commands/module_entry_points.h"
 
-namespace gx::session {
-std::expected<bool, commands::AppError> login(App&, const std::string&, const std::string&, const runtime::CancelToken&)
-{
-    return std::unexpected(commands::not_available_yet());
-}
-std::expected<void, commands::AppError> verify_mfa(App&, const std::string&, const runtime::CancelToken&)
-{
-    return std::unexpected(commands::not_available_yet());
-}
-void sign_out_pending(App&, const auth::Session&, const runtime::CancelToken&) {}
-std::expected<void, commands::AppError> logout(App&, const runtime::CancelToken&)
-{
-    return std::unexpected(commands::not_available_yet());
-}
-} // namespace gx::session
-
 namespace gx::library {
 void refresh_library(App&, const runtime::CancelToken&) {}
 std::expected<void, commands::AppError> set_favourite(App&, const std::string&, bool, const runtime::CancelToken&)
