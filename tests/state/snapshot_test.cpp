@@ -1,0 +1,44 @@
+#include "state/snapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace gx::state {
+namespace {
+
+TEST(Snapshot, InitialStateIsExactlyWhatThePageExpects)
+{
+    EXPECT_EQ(to_json_text(StateSnapshot{}),
+              R"({"screen":"loading","version":"0.2.6","email":null,"notice":null,"update_version":null,)"
+              R"("update_dismissed":false,"fonts":[],"library_loading":false,"busy_font":null,"close_prompt":false})");
+}
+
+TEST(Snapshot, RowsKeepKeyOrderWriteAbsentValuesAsNullAndTimesAsNumbers)
+{
+    StateSnapshot snapshot;
+    snapshot.screen = Screen::Library;
+    snapshot.email = "a@b.test";
+    snapshot.fonts.push_back(FontEntry{"id-1", "Kinnari", std::nullopt, std::nullopt, 3, true, false, false,
+                                       std::nullopt, false});
+    snapshot.fonts.push_back(FontEntry{"id-2", "Garuda", "ครุฑ", "TLWG", 4, false, true, true, 1700000000, true});
+    snapshot.busy_font = BusyFont{"id-2", 1, 4};
+
+    EXPECT_EQ(to_json_text(snapshot),
+              R"({"screen":"library","version":"0.2.6","email":"a@b.test","notice":null,"update_version":null,)"
+              R"("update_dismissed":false,"fonts":[)"
+              R"({"id":"id-1","name":"Kinnari","name_th":null,"designer_name":null,"file_count":3,)"
+              R"("is_favourite":true,"active":false,"recent":false,"last_used":null,"free":false},)"
+              R"({"id":"id-2","name":"Garuda","name_th":"ครุฑ","designer_name":"TLWG","file_count":4,)"
+              R"("is_favourite":false,"active":true,"recent":true,"last_used":1700000000,"free":true}],)"
+              R"("library_loading":false,"busy_font":{"font_id":"id-2","done":1,"total":4},"close_prompt":false})");
+}
+
+TEST(Snapshot, ScreenNames)
+{
+    EXPECT_EQ(screen_name(Screen::Loading), "loading");
+    EXPECT_EQ(screen_name(Screen::Login), "login");
+    EXPECT_EQ(screen_name(Screen::Library), "library");
+    EXPECT_EQ(screen_name(Screen::Outdated), "outdated");
+}
+
+} // namespace
+} // namespace gx::state
