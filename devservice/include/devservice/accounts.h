@@ -14,7 +14,7 @@ enum class FactorStatus { Verified, Unverified };
 /// A one-time-code factor of an account.
 struct FactorSpec {
     /// The shared secret in base32 (RFC 4648, as `oathtool -b` takes it).
-    std::string secret_base32;
+    std::string secret_base32{};
     FactorStatus status = FactorStatus::Verified;
     /// "totp" for a code factor; any other type is listed but can never be verified.
     std::string factor_type = "totp";
@@ -22,18 +22,18 @@ struct FactorSpec {
 
 /// An account to create; the user id is derived from the e-mail, so it is stable across runs.
 struct AccountSpec {
-    std::string email;
-    std::string password;
+    std::string email{};
+    std::string password{};
     Confirmed confirmed = Confirmed::Yes;
-    std::vector<FactorSpec> factors;
+    std::vector<FactorSpec> factors{};
 };
 
 /// What the service made of an account.
 struct AccountInfo {
-    std::string user_id;
-    std::string email;
+    std::string user_id{};
+    std::string email{};
     /// Ids of all factors, in the order they were given.
-    std::vector<std::string> factor_ids;
+    std::vector<std::string> factor_ids{};
 };
 
 }  // namespace devservice

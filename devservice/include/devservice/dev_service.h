@@ -149,7 +149,7 @@ public:
 
 private:
     explicit DevService(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_{};
 };
 
 }  // namespace devservice

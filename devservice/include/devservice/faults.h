@@ -42,7 +42,7 @@ struct Fault {
     std::string body = R"({"error":"internal"})";
     std::string content_type = "application/json";
     /// Extra answer headers; each replaces a header of the same name.
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> headers{};
     /// Wait before answering; going offline cuts the wait short and drops the connection.
     std::chrono::milliseconds delay{0};
     Drop drop = Drop::No;

@@ -14,35 +14,35 @@ enum class FontSource { Sub, Free };
 /// One file of a font: its index in the library, the name the member sees, and the real file served.
 struct FontFileSpec {
     int index = 0;
-    std::string name;
-    std::filesystem::path path;
+    std::string name{};
+    std::filesystem::path path{};
 };
 
 /// One font of a member's library. A free font's files are listed with their public storage address
 /// ({base}/storage/v1/object/public/free-fonts/{font id}/{file name}); member fonts get a null "url".
 struct FontSpec {
-    std::string id;
-    std::string name;
-    std::optional<std::string> name_th;
-    std::optional<std::string> designer_name;
+    std::string id{};
+    std::string name{};
+    std::optional<std::string> name_th{};
+    std::optional<std::string> designer_name{};
     FontSource source = FontSource::Sub;
     bool billable = true;
     bool free = false;
-    std::optional<std::string> ver;
-    std::vector<FontFileSpec> files;
+    std::optional<std::string> ver{};
+    std::vector<FontFileSpec> files{};
 };
 
 /// The service's record of when a member last used a font; "last_used_at" is sent as given.
 struct RecentSpec {
-    std::string font_id;
-    std::string last_used_at;
+    std::string font_id{};
+    std::string last_used_at{};
 };
 
 /// What "list" answers for a member.
 struct LibrarySpec {
-    std::vector<FontSpec> fonts;
-    std::vector<std::string> favourites;
-    std::vector<RecentSpec> recent;
+    std::vector<FontSpec> fonts{};
+    std::vector<std::string> favourites{};
+    std::vector<RecentSpec> recent{};
 };
 
 /// Public storage bucket of free font files.

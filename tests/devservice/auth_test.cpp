@@ -1,0 +1,216 @@
+// Sign-in as the program does it: grants, rotating refresh tokens, one-time codes, sign-out.
+
+#include <cstdio>
+#include <string>
+
+#include "devservice/totp.h"
+#include "service_fixture.h"
+
+namespace devservice::testing {
+namespace {
+
+constexpr const char* secret = "JBSWY3DPEHPK3PXP";
+constexpr const char* mfa_member = "codes@glyphix.test";
+
+std::string oathtool_code(const std::string& base32) {
+    const std::string command = "oathtool --totp -b " + base32;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    char line[32] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::string code = read ? line : "";
+    while (!code.empty() && (code.back() == '\n' || code.back() == '\r')) code.pop_back();
+    return code;
+}
+
+class AuthTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        auto added = service->add_account({mfa_member, member_password, Confirmed::Yes, {{secret}}});
+        ASSERT_TRUE(added.has_value()) << added.error();
+        factor_id = added->factor_ids.at(0);
+    }
+
+    // A challenge of the member's factor; returns its id.
+    std::string challenge(const std::string& access_token) const {
+        const Reply reply = client().post("/auth/v1/factors/" + factor_id + "/challenge", "{}", access_token);
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return reply.json().value("id", "");
+    }
+
+    Reply verify(const std::string& access_token, const std::string& challenge_id, const std::string& code) const {
+        return client().post("/auth/v1/factors/" + factor_id + "/verify",
+                             nlohmann::json{{"challenge_id", challenge_id}, {"code", code}}.dump(), access_token);
+    }
+
+    std::string factor_id;
+};
+
+void expect_token_answer(const Reply& reply, const std::string& email) {
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const auto json = reply.json();
+    EXPECT_TRUE(json["access_token"].is_string());
+    EXPECT_TRUE(json["refresh_token"].is_string());
+    EXPECT_TRUE(json["expires_at"].is_number_integer());
+    EXPECT_EQ(json["expires_in"], 3600);
+    EXPECT_EQ(json["user"]["email"], email);
+    EXPECT_TRUE(json["user"]["id"].is_string());
+}
+
+TEST_F(AuthTest, PasswordGrantThenRefreshRotatesAndRefusesReuse) {
+    const Reply first = client().password_grant(member_email, member_password);
+    expect_token_answer(first, member_email);
+    const auto json = first.json();
+    EXPECT_EQ(json["user"]["id"], service->account(member_email)->user_id);
+    EXPECT_NEAR(json["expires_at"].get<double>(), static_cast<double>(service->service_time() + 3600), 5);
+    const std::string refresh = json["refresh_token"];
+
+    const Reply second = client().refresh_grant(refresh);
+    expect_token_answer(second, member_email);
+    const std::string rotated = second.json()["refresh_token"];
+    EXPECT_NE(rotated, refresh);
+    EXPECT_NE(second.json()["access_token"], json["access_token"]);
+
+    const Reply reused = client().refresh_grant(refresh);
+    EXPECT_EQ(reused.status, 400);
+    EXPECT_EQ(reused.json()["error_code"], "refresh_token_already_used");
+    // A replayed token ends its session: the newest refresh token is dead too.
+    const Reply after_reuse = client().refresh_grant(rotated);
+    EXPECT_EQ(after_reuse.status, 400);
+    EXPECT_EQ(after_reuse.json()["error_code"], "refresh_token_not_found");
+}
+
+TEST_F(AuthTest, GrantRefusals) {
+    ASSERT_TRUE(service->add_account({"late@glyphix.test", "pw", Confirmed::No, {}}).has_value());
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string body;
+        int status;
+        const char* error_code;
+        const char* msg;
+    };
+    const Case cases[] = {
+        {"wrong password", "/auth/v1/token?grant_type=password",
+         nlohmann::json{{"email", member_email}, {"password", "wrong"}}.dump(), 400, "invalid_credentials",
+         "Invalid login credentials"},
+        {"unknown e-mail", "/auth/v1/token?grant_type=password",
+         nlohmann::json{{"email", "nobody@glyphix.test"}, {"password", "x"}}.dump(), 400, "invalid_credentials",
+         "Invalid login credentials"},
+        {"unconfirmed", "/auth/v1/token?grant_type=password",
+         nlohmann::json{{"email", "late@glyphix.test"}, {"password", "pw"}}.dump(), 400, "email_not_confirmed",
+         "Email not confirmed"},
+        {"unknown refresh token", "/auth/v1/token?grant_type=refresh_token",
+         nlohmann::json{{"refresh_token", "not-a-token"}}.dump(), 400, "refresh_token_not_found", nullptr},
+        {"not JSON", "/auth/v1/token?grant_type=password", "email=x", 400, "bad_json", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = client().post(c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        EXPECT_EQ(reply.json()["error_code"], c.error_code);
+        if (c.msg != nullptr) {
+            EXPECT_EQ(reply.json()["msg"], c.msg);
+        }
+    }
+}
+
+TEST_F(AuthTest, EveryRequestNeedsTheApiKey) {
+    const Reply missing = client().post("/auth/v1/token?grant_type=password", "{}", "", false);
+    EXPECT_EQ(missing.status, 401);
+    const Reply wrong = Client(service->port(), "other-key").password_grant(member_email, member_password);
+    EXPECT_EQ(wrong.status, 401);
+    const Reply sub_font = client().post("/functions/v1/sub-font", R"({"action":"status"})", sign_in(), false);
+    EXPECT_EQ(sub_font.status, 401);
+}
+
+TEST_F(AuthTest, SignInIsRateLimited) {
+    service->set_sign_in_limit({2, std::chrono::seconds(60)});
+    EXPECT_EQ(client().password_grant(member_email, "wrong").status, 400);
+    EXPECT_EQ(client().password_grant(member_email, member_password).status, 200);
+    const Reply limited = client().password_grant(member_email, member_password);
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_EQ(limited.json()["error_code"], "over_request_rate_limit");
+}
+
+TEST_F(AuthTest, CodeFromOathtoolIsAcceptedAndRaisesTheSession) {
+    const Reply grant = client().password_grant(mfa_member, member_password);
+    ASSERT_EQ(grant.status, 200);
+    const auto factors = grant.json()["user"]["factors"];
+    ASSERT_EQ(factors.size(), 1U);
+    EXPECT_EQ(factors[0]["id"], factor_id);
+    EXPECT_EQ(factors[0]["factor_type"], "totp");
+    EXPECT_EQ(factors[0]["status"], "verified");
+    const std::string aal1 = grant.json()["access_token"];
+
+    // A password alone does not open the member's library when the account has a code factor.
+    EXPECT_EQ(client().sub_font(aal1, {{"action", "status"}}).status, 401);
+
+    const std::string code = oathtool_code(secret);
+    ASSERT_EQ(code.size(), 6U) << "oathtool gave: " << code;
+    const Reply verified = verify(aal1, challenge(aal1), code);
+    expect_token_answer(verified, mfa_member);
+    EXPECT_EQ(client().sub_font(verified.json()["access_token"], {{"action", "status"}}).status, 200);
+}
+
+TEST_F(AuthTest, FactorRefusals) {
+    const std::string token = client().password_grant(mfa_member, member_password).json()["access_token"];
+    const auto now = service->service_time();
+    const std::string good = *totp_code(secret, now);
+    const std::string far_off = *totp_code(secret, now + 300);
+
+    std::string wrong_code = "000000";
+    for (const int step : {-30, 0, 30}) {
+        if (*totp_code(secret, now + step) == wrong_code) wrong_code = "111111";
+    }
+    const Reply wrong = verify(token, challenge(token), wrong_code);
+    EXPECT_EQ(wrong.status, 422);
+    EXPECT_EQ(wrong.json()["error_code"], "mfa_verification_failed");
+    EXPECT_EQ(verify(token, challenge(token), far_off).json()["error_code"], "mfa_verification_failed");
+    EXPECT_EQ(verify(token, "no-such-challenge", good).json()["error_code"], "mfa_challenge_expired");
+
+    const Reply unknown_factor = client().post("/auth/v1/factors/no-such-factor/challenge", "{}", token);
+    EXPECT_EQ(unknown_factor.status, 404);
+    EXPECT_EQ(unknown_factor.json()["error_code"], "mfa_factor_not_found");
+    const Reply bad_token = client().post("/auth/v1/factors/" + factor_id + "/challenge", "{}", "not-a-token");
+    EXPECT_EQ(bad_token.status, 401);
+
+    // The neighbouring step is still accepted; a challenge is spent by its success.
+    const std::string id = challenge(token);
+    const Reply previous_step = verify(token, id, *totp_code(secret, now - 30));
+    EXPECT_EQ(previous_step.status, 200) << previous_step.body;
+    EXPECT_EQ(verify(token, id, good).json()["error_code"], "mfa_challenge_expired");
+}
+
+TEST_F(AuthTest, SignOutEndsOnlyThatSession) {
+    const auto first = client().password_grant(member_email, member_password).json();
+    const auto second = client().password_grant(member_email, member_password).json();
+    EXPECT_EQ(service->live_sessions(member_email), 2U);
+    const Reply out = client().post("/auth/v1/logout?scope=local", "{}", first["access_token"]);
+    EXPECT_EQ(out.status, 204);
+    EXPECT_EQ(client().sub_font(first["access_token"], {{"action", "status"}}).error_code(), "unauthorized");
+    EXPECT_EQ(client().refresh_grant(first["refresh_token"]).status, 400);
+    EXPECT_EQ(client().sub_font(second["access_token"], {{"action", "status"}}).status, 200);
+    EXPECT_EQ(service->live_sessions(member_email), 1U);
+}
+
+TEST_F(AuthTest, ExpiredAccessTokenIsRefusedUntilRefreshed) {
+    service->set_token_lifetime(std::chrono::seconds(90));
+    const auto grant = client().password_grant(member_email, member_password).json();
+    EXPECT_EQ(grant["expires_in"], 90);
+    service->expire_access_tokens();
+    const Reply refused = client().sub_font(grant["access_token"], {{"action", "status"}});
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.body, R"({"error":"unauthorized"})");
+    const auto refreshed = client().refresh_grant(grant["refresh_token"]).json();
+    EXPECT_EQ(client().sub_font(refreshed["access_token"], {{"action", "status"}}).status, 200);
+
+    service->revoke_sessions(member_email);
+    EXPECT_EQ(client().sub_font(refreshed["access_token"], {{"action", "status"}}).status, 401);
+    EXPECT_EQ(client().refresh_grant(refreshed["refresh_token"]).status, 400);
+}
+
+}  // namespace
+}  // namespace devservice::testing
