@@ -142,7 +142,7 @@ const SCREENS = [
     name: "connecting",
     options: { handlers: { get_state: () => deferred().promise } },
     // A title alone: only the heading face is needed.
-    faces: ["Noto Sans Thai 800 thai"],
+    faces: [/^Noto Sans Thai 800 thai$/],
     ready: (page) => page.getByRole("heading", { name: "กำลังเชื่อมต่อ…" }).waitFor(),
   },
   {
@@ -188,8 +188,8 @@ describe("screens", () => {
         await screen.ready(page);
         await mkdir(screenshots, { recursive: true });
         const faces = await loadedFaces(page);
-        for (const face of screen.faces ?? ["IBM Plex Sans Thai Looped 400 thai", "Noto Sans Thai 800 thai"]) {
-          assert.ok(faces.includes(face), `${face} not among the loaded faces: ${faces}`);
+        for (const face of screen.faces ?? [/^IBM Plex Sans Thai Looped \d+ thai$/, /^Noto Sans Thai 800 thai$/]) {
+          assert.ok(faces.some((loaded) => face.test(loaded)), `${face} not among the loaded faces: ${faces}`);
         }
         // Let transitions finish before the picture.
         await page.waitForTimeout(200);

@@ -33,7 +33,14 @@ export class HeadlessBackend {
     this.windowLines = [];
     this.stderr = [];
     this.page = null;
-    this.exited = new Promise((resolve) => child.once("exit", (code) => resolve(code)));
+    this.exited = new Promise((resolve) =>
+      child.once("exit", (code, signal) => {
+        // Calls still waiting would otherwise hang the test until its time limit.
+        for (const answer of this.pending.values()) answer({ refused: `glyphix ended (${signal ?? code})` });
+        this.pending.clear();
+        resolve(code ?? signal);
+      }),
+    );
     child.stderr.on("data", (chunk) => this.stderr.push(chunk.toString()));
     createInterface({ input: child.stdout }).on("line", (line) => this.receive(line));
   }
