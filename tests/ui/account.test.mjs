@@ -154,14 +154,15 @@ describe("one-time code", () => {
     { input: "๑๒๓", kept: "" },
     { input: "98765432", kept: "987654" },
   ];
-  for (const { input, kept } of typed) {
-    test(`typing "${input}" into the code field keeps "${kept}"`, () =>
-      withPage({ state: LOGIN, handlers: MFA }, async ({ page }) => {
-        const code = await reachCodeStep(page);
+  test("the code field keeps only the digits typed, in order, at most six", () =>
+    withPage({ state: LOGIN, handlers: MFA }, async ({ page }) => {
+      const code = await reachCodeStep(page);
+      for (const { input, kept } of typed) {
+        await code.fill("");
         await code.pressSequentially(input);
-        assert.equal(await code.inputValue(), kept);
-      }));
-  }
+        assert.equal(await code.inputValue(), kept, `typed "${input}"`);
+      }
+    }));
 
   test('pasting "123 456" keeps all six digits', () =>
     withPage({ state: LOGIN, handlers: MFA }, async ({ page }) => {

@@ -57,13 +57,13 @@ describe("title row, search and filter", () => {
     { search: "  tlwg  ", shown: ["Garuda", "Loma"] },
     { search: "", shown: ["Garuda", "Kinnari", "Loma", "Sawasdee"] },
   ];
-  for (const { search, shown } of searches) {
-    test(`search "${search}" matches name, Thai name or designer, ignoring case`, () =>
-      withPage({ state: { ...SIGNED_IN, fonts: MIXED } }, async ({ page }) => {
+  test("search matches name, Thai name or designer, trimmed and ignoring case", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: MIXED } }, async ({ page }) => {
+      for (const { search, shown } of searches) {
         await ui(page).search.fill(search);
         await expectSoon(ui(page).names, shown);
-      }));
-  }
+      }
+    }));
 
   test("under \"recent\": pinned order by last use, rows that became recent since come first", () =>
     withPage({ state: { ...SIGNED_IN, fonts: MIXED } }, async ({ page, backend }) => {
@@ -122,15 +122,18 @@ describe("title row, search and filter", () => {
     { fonts: [font()], filter: "favourite", search: "", text: "ยังไม่มีฟอนต์ที่ถูกใจ · กดหัวใจที่แถวไหนก็ได้เพื่อบันทึกไว้" },
     { fonts: [font({ active: true })], filter: "active", search: " xyz ", text: "ไม่พบฟอนต์ที่ตรงกับ “xyz”" },
   ];
-  for (const c of empties) {
-    test(`empty list under "${c.filter}"${c.search ? " with a search" : ""}: ${c.text}`, () =>
-      withPage({ state: { ...SIGNED_IN, fonts: c.fonts } }, async ({ page }) => {
-        const { filter, search, empty } = ui(page);
+  test("the empty list explains itself by filter; a search that matches nothing wins", () =>
+    withPage({ state: { ...SIGNED_IN } }, async ({ page, backend }) => {
+      const { filter, search, empty } = ui(page);
+      for (const c of empties) {
+        await search.fill("");
+        await filter.selectOption("all");
+        await backend.push({ fonts: c.fonts });
         await filter.selectOption(c.filter);
-        if (c.search) await search.fill(c.search);
+        await search.fill(c.search);
         await expectSoon(() => empty.textContent(), c.text);
-      }));
-  }
+      }
+    }));
 
   test("no empty-list line while the library loads", () =>
     withPage({ state: { ...SIGNED_IN, library_loading: true } }, async ({ page }) => {
