@@ -60,7 +60,9 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::create(Optio
     impl->port = options.port;
     Impl* raw = impl.get();
     auto server = detail::HttpServer::start(
-        options.port, [raw](const httplib::Request& req, httplib::Response& res) { detail::handle_request(*raw, req, res); },
+        options.port,
+        [raw](const httplib::Request& req, httplib::Response& res) { detail::handle_request(*raw, req, res); },
+        [raw](const httplib::Request& req, httplib::Response& res) { detail::finish_answer(*raw, req, res); },
         options.request_log);
     if (!server) return std::unexpected(server.error());
     impl->port = (*server)->port();

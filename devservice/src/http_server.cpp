@@ -37,8 +37,8 @@ std::optional<int> port_of(const sockaddr_storage& address) {
 }  // namespace
 
 std::expected<std::unique_ptr<HttpServer>, std::string> HttpServer::start(std::uint16_t port, Handler handler,
-                                                                          RequestLog log) {
-    std::unique_ptr<HttpServer> server(new HttpServer(std::move(handler), log));
+                                                                          Handler finisher, RequestLog log) {
+    std::unique_ptr<HttpServer> server(new HttpServer(std::move(handler), std::move(finisher), log));
     auto listener = server->listen(port);
     if (!listener) return std::unexpected(listener.error());
     server->listener_ = std::move(*listener);
@@ -87,6 +87,7 @@ std::expected<HttpServer::Listener, std::string> HttpServer::listen(std::uint16_
     server.set_keep_alive_max_count(1);
     server.set_payload_max_length(8U * 1024U * 1024U);
     register_routes(server, handler_);
+    server.set_post_routing_handler(finisher_);
     if (log_ == RequestLog::On) {
         server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             std::fprintf(stderr, "devservice: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);

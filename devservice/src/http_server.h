@@ -22,8 +22,11 @@ class HttpServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
+    /// `handler` answers every request; `finisher` sees every answer just before it is sent, also the
+    /// ones httplib makes itself for requests it cannot read.
     [[nodiscard]] static std::expected<std::unique_ptr<HttpServer>, std::string> start(std::uint16_t port,
                                                                                        Handler handler,
+                                                                                       Handler finisher,
                                                                                        RequestLog log);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
@@ -41,13 +44,15 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    HttpServer(Handler handler, RequestLog log) : handler_(std::move(handler)), log_(log) {}
+    HttpServer(Handler handler, Handler finisher, RequestLog log)
+        : handler_(std::move(handler)), finisher_(std::move(finisher)), log_(log) {}
     [[nodiscard]] std::expected<Listener, std::string> listen(std::uint16_t port);
     static void stop(Listener& listener);
 
     Handler handler_;
+    Handler finisher_;
     RequestLog log_;
-    std::uint16_t port_ = 0;
+    std::atomic<std::uint16_t> port_{0};
     mutable std::mutex mutex_;
     std::optional<Listener> listener_;
 };

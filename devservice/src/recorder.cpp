@@ -1,10 +1,21 @@
 #include "recorder.h"
 
 namespace devservice::detail {
+namespace {
+
+constexpr std::size_t kept = 50'000;
+
+template <class T>
+void trim(std::vector<T>& records) {
+    if (records.size() >= kept) records.erase(records.begin(), records.begin() + kept / 10);
+}
+
+}  // namespace
 
 void Recorder::add_request(RecordedRequest request) {
     {
         const std::scoped_lock lock(mutex_);
+        trim(requests_);
         requests_.push_back(std::move(request));
     }
     changed_.notify_all();
@@ -13,6 +24,7 @@ void Recorder::add_request(RecordedRequest request) {
 void Recorder::add_event(UsageEvent event) {
     {
         const std::scoped_lock lock(mutex_);
+        trim(events_);
         events_.push_back(std::move(event));
     }
     changed_.notify_all();

@@ -11,6 +11,7 @@
 
 namespace devservice::detail {
 
+/// Keeps the newest 50,000 requests and events: enough for any test, bounded for a demo left running.
 class Recorder {
 public:
     void add_request(RecordedRequest request);

@@ -159,6 +159,9 @@ void handle_request(DevService::Impl& service, const httplib::Request& req, http
             serve(service, key, req, res);
         }
     }
+}
+
+void finish_answer(DevService::Impl& service, const httplib::Request&, httplib::Response& res) {
     if (res.has_header(std::string(no_date_marker))) {
         res.headers.erase(std::string(no_date_marker));
     } else if (!res.has_header("Date")) {

@@ -65,6 +65,8 @@ namespace detail {
 
 /// Entry point of every request.
 void handle_request(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
+/// Last look at every answer: the "Date" header.
+void finish_answer(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
 
 void handle_token(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
 void handle_challenge(DevService::Impl& service, const httplib::Request& req, httplib::Response& res,

@@ -1,5 +1,10 @@
 // Going offline, queued faults, the Date header and the record of requests.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -34,6 +39,26 @@ std::int64_t unix_of_http_date(const std::string& text) {
 std::int64_t real_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// Sends bytes on a new connection and reads the answer up to the end of its headers.
+std::string raw_exchange(std::uint16_t port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t got = 0;
+        while (answer.find("\r\n\r\n") == std::string::npos && (got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return answer;
 }
 
 bool answers(const Client& client) { return client.get("/storage/v1/object/public/none/x").answered; }
@@ -181,6 +206,14 @@ TEST_F(NetworkTest, ManyRequestsAtOnce) {
     }
     for (auto& call : calls) EXPECT_TRUE(call.get());
     EXPECT_EQ(service->usage_events().size(), 3U);
+}
+
+TEST_F(NetworkTest, EvenUnreadableRequestsGetADate) {
+    for (const std::string request : {"GARBAGE\r\n\r\n", "TRACE / HTTP/1.1\r\nHost: x\r\n\r\n"}) {
+        const std::string answer = raw_exchange(service->port(), request);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 4")) << answer;
+        EXPECT_NE(answer.find("\r\nDate: "), std::string::npos) << answer;
+    }
 }
 
 TEST_F(NetworkTest, EveryRequestIsRecorded) {
