@@ -43,8 +43,8 @@ constexpr Family noto_sans_thai{"NotoSansThai", "Noto Sans Thai", "โนโต 
 std::vector<std::filesystem::path> family_files(const std::filesystem::path& folder, std::string_view stem) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const auto& path = entry.path();
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const auto& path = it->path();
         const std::string extension = path.extension().string();
         if (extension != ".ttf" && extension != ".otf") continue;
         const std::string file_stem = path.stem().string();

@@ -123,9 +123,11 @@ void HttpServer::stop(Listener& listener) {
 void drop_connection(const httplib::Request& request) {
     // httplib does not hand the socket to handlers; find it by the two ports of the connection.
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    // Stepping with an error code: descriptors come and go while the folder is read.
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+         it.increment(error)) {
         int fd = -1;
-        const std::string name = entry.path().filename().string();
+        const std::string name = it->path().filename().string();
         if (std::sscanf(name.c_str(), "%d", &fd) != 1) continue;
         sockaddr_storage local{}, peer{};
         socklen_t local_size = sizeof local, peer_size = sizeof peer;
