@@ -93,6 +93,8 @@ struct UserCase {
     std::optional<std::string> recorded_for;
 };
 
+void PrintTo(const UserCase& c, std::ostream* out) { *out << c.name; }
+
 class EnqueueEventUser : public QueueTest, public ::testing::WithParamInterface<UserCase> {};
 
 TEST_P(EnqueueEventUser, BelongsToTheLiveSessionElseTheLastMemberHereElseNobody)

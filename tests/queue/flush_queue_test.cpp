@@ -38,7 +38,10 @@ protected:
         return id.value_or(0);
     }
 
-    FlushOutcome flush(const runtime::CancelToken& cancel = {}) { return flush_queue(app(), cancel, service_.deliver()); }
+    FlushOutcome flush(const runtime::CancelToken& cancel = {})
+    {
+        return flush_queue(app(), cancel, service_.deliver());
+    }
 
     /// Flushes while capturing standard error; returns what was written there.
     std::string flush_logged(FlushOutcome expected, const runtime::CancelToken& cancel = {})
@@ -120,6 +123,8 @@ struct AgeCase {
     bool sent;
     std::int64_t service_age;
 };
+
+void PrintTo(const AgeCase& c, std::ostream* out) { *out << c.name; }
 
 class FlushAge : public FlushTest, public ::testing::WithParamInterface<AgeCase> {};
 
@@ -223,6 +228,8 @@ struct FailureCase {
     const char* code;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class FlushTransientFailure : public FlushTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FlushTransientFailure, CountsAnAttemptAndStopsWithTheLaterRowsUntouched)
@@ -298,6 +305,8 @@ struct MemberChange {
     std::optional<std::string> next_member;
 };
 
+void PrintTo(const MemberChange& c, std::ostream* out) { *out << c.name; }
+
 class FlushMemberChange : public FlushTest, public ::testing::WithParamInterface<MemberChange> {};
 
 TEST_P(FlushMemberChange, StopsBeforeTheNextRowWhenTheSessionNoLongerBelongsToItsMember)
@@ -340,6 +349,8 @@ struct CancelCase {
     ScriptedService::Outcome answer;
     std::vector<int> left; // rows still queued afterwards
 };
+
+void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
 
 class FlushCancelledDuringRequest : public FlushTest, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -422,8 +433,8 @@ TEST_F(FlushTest, TwoFlushesAtOnceDeliverEachRowOnce)
     std::thread tick([&] { first = flush(); });
     gate.wait_for_visitor();
     std::thread shutdown([&] { second = flush(); });
-    // The second flush must be waiting for the first, not reading the row in flight.
-    while (FlushSlot::instance().waiting() == 0)
+    // The second flush must be waiting for the first, not sending the row in flight once more.
+    while (FlushSlot::instance().waiting() == 0 && service_.calls().size() == 1)
         std::this_thread::yield();
     gate.open();
     tick.join();

@@ -20,6 +20,8 @@ struct DueCase {
     bool due;
 };
 
+void PrintTo(const DueCase& c, std::ostream* out) { *out << c.name; }
+
 class HeartbeatDue : public ::testing::TestWithParam<DueCase> {};
 
 TEST_P(HeartbeatDue, AfterHalfAnHourOrOnANewDayInUtcPlus7)

@@ -40,14 +40,21 @@ struct StoredRow {
     std::int64_t attempts = 0;
 };
 
-/// An App on a real database file in a temporary folder and a clock the test moves by hand.
+/// An App on a real database file in a temporary folder, on virtual time (the default) or on the
+/// machine's clock (for tests against the stand-in service, whose clock is real).
 class QueueTest : public ::testing::Test {
 protected:
     static constexpr std::int64_t start_time = 1'700'000'000;
+    enum class Time { Virtual, Real };
 
-    QueueTest() : clock_(start_time)
+    QueueTest() { make_app(Time::Virtual, app::Settings{}); }
+
+    /// Replaces the App (and its database connection) with a new one on the same folder.
+    void make_app(Time time, app::Settings settings)
     {
-        app_ = std::make_unique<App>(app::Settings{}, clock_, shell_, credentials_);
+        app_.reset();
+        runtime::Clock& clock = time == Time::Virtual ? static_cast<runtime::Clock&>(clock_) : system_clock_;
+        app_ = std::make_unique<App>(std::move(settings), clock, shell_, credentials_);
         app_->data_folder = folder_.path();
         auto database = db::open_database(folder_.path());
         if (!database || (*database)->in_memory())
@@ -65,7 +72,7 @@ protected:
         session.access_token = "access-" + user_id;
         session.refresh_token = "refresh-" + user_id;
         session.user_id = user_id;
-        session.expires_at = clock_.now_unix() + 3600;
+        session.expires_at = app_->clock.now_unix() + 3600;
         app_->state.auth().set(session);
     }
     void sign_out() { app_->state.auth().set(std::nullopt); }
@@ -130,9 +137,12 @@ protected:
         return mine;
     }
 
+    platform::MemoryCredentialStore& credentials() { return credentials_; }
+
 private:
     TempDir folder_;
-    runtime::ManualClock clock_;
+    runtime::ManualClock clock_{start_time};
+    runtime::SystemClock system_clock_;
     QuietShell shell_;
     platform::MemoryCredentialStore credentials_;
     std::unique_ptr<App> app_;

@@ -31,6 +31,8 @@ struct BillableCase {
     Ids billable;
 };
 
+void PrintTo(const BillableCase& c, std::ostream* out) { *out << c.name; }
+
 class BillableOnly : public UsageSessionsTest, public ::testing::WithParamInterface<BillableCase> {};
 
 TEST_P(BillableOnly, KeepsEveryFontNotRecordedAsFreeInItsOrder)
@@ -40,7 +42,8 @@ TEST_P(BillableOnly, KeepsEveryFontNotRecordedAsFreeInItsOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BillableOnly,
-    ::testing::Values(BillableCase{"Empty", {}, {}}, BillableCase{"AllBillable", {"paid-2", "paid-1"}, {"paid-2", "paid-1"}},
+    ::testing::Values(BillableCase{"Empty", {}, {}},
+                      BillableCase{"AllBillable", {"paid-2", "paid-1"}, {"paid-2", "paid-1"}},
                       BillableCase{"Mixed", {"free-1", "paid-1", "free-2", "paid-2"}, {"paid-1", "paid-2"}},
                       BillableCase{"NoRecordCountsAsBillable", {"unknown", "free-1"}, {"unknown"}},
                       BillableCase{"OnlyFree", {"free-1", "free-2"}, {}}),
