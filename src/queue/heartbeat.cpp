@@ -4,6 +4,7 @@
 #include "fonts/active_fonts.h"
 #include "queue/event_queue.h"
 #include "queue/event_time.h"
+#include "queue/signed_in_user.h"
 #include "queue/usage_sessions.h"
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,14 @@ void report_heartbeat(App& app, HeartbeatState& state, std::int64_t now)
         auto db = app.state.db().lock();
         fonts_on = fonts::active_font_ids(*db);
     }
+    report_heartbeat(app, state, fonts_on, now);
+}
+
+void report_heartbeat(App& app, HeartbeatState& state, const std::vector<std::string>& fonts_on, std::int64_t now)
+{
+    // Use is measured only while someone is signed in; the stored member does not count here.
+    if (!signed_in_user(app))
+        return;
     if (fonts_on.empty() || !is_heartbeat_due(now, state.last))
         return;
     state.last = now;

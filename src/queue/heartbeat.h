@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace gx {
 struct App;
@@ -24,9 +26,12 @@ struct HeartbeatState {
     std::int64_t last = 0;
 };
 
-/// One tick's heartbeat while a member is signed in: when fonts are on and a heartbeat is due,
-/// moves `state.last` to `now` and queues a "heartbeat" of the billable ones among them (the time
-/// moves even when none is billable).
+/// One tick's heartbeat: when a member is signed in, fonts are on and a heartbeat is due, moves
+/// `state.last` to `now` and queues a "heartbeat" naming the billable fonts among them (the time
+/// moves even when none is billable). Reads the fonts that are on itself.
 void report_heartbeat(App& app, HeartbeatState& state, std::int64_t now);
+
+/// The same with the fonts that are on (not held back, in switch-on order) as the tick read them.
+void report_heartbeat(App& app, HeartbeatState& state, const std::vector<std::string>& fonts_on, std::int64_t now);
 
 } // namespace gx::queue

@@ -152,10 +152,15 @@ TEST(QueueCrash, EveryEventWhoseRecordingReturnedSurvivesSigkillExactlyOnce)
         SCOPED_TRACE("kill " + std::to_string(kill + 1));
         RecordingChild child(folder.path(), next_seq);
         ASSERT_TRUE(child.started());
-        // The kill lands while events are being recorded, not while the child starts.
-        child.read_until(Clock::now() + std::chrono::seconds(60), "ready");
-        ASSERT_TRUE(child.has_said("ready"));
-        child.read_until(Clock::now() + std::chrono::milliseconds(delay_ms(random)));
+        if (kill % 5 == 4) {
+            // Now and then the kill lands while the child opens the database.
+            child.read_until(Clock::now() + std::chrono::milliseconds(delay_ms(random) / 4));
+        } else {
+            // Mostly it lands while events are being recorded.
+            child.read_until(Clock::now() + std::chrono::seconds(60), "ready");
+            ASSERT_TRUE(child.has_said("ready"));
+            child.read_until(Clock::now() + std::chrono::milliseconds(delay_ms(random)));
+        }
         const int status = child.kill_now();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended by itself: " << status;
         for (const auto& [seq, id] : child.returned())

@@ -131,6 +131,16 @@ TEST_F(HeartbeatTicks, OnlyFreeFontsOnRecordNothingButStillMoveTheTime)
     EXPECT_EQ(rows().size(), 1u);
 }
 
+TEST_F(HeartbeatTicks, NobodySignedInRecordsNothingAndLeavesTheTimeAlone)
+{
+    add_font("paid", 1);
+    set_key(db::keys::user_id, "user-a");
+    sign_out();
+    tick();
+    EXPECT_THAT(rows(), IsEmpty());
+    EXPECT_EQ(state_.last, 0);
+}
+
 TEST_F(HeartbeatTicks, NoFontOnLeavesTheTimeAlone)
 {
     tick();
