@@ -1,0 +1,139 @@
+// The authorised service call with session upkeep, against the stand-in service.
+
+#include "api/api_client.h"
+#include "commands/module_entry_points.h"
+#include "session/service_app.h"
+#include "session/session_store.h"
+
+#include <future>
+
+namespace gx::testing {
+namespace {
+
+const nlohmann::json status_action = {{"action", "status"}};
+
+class CallAction : public ServiceAppTest {
+protected:
+    void sign_in()
+    {
+        auto answer = session::login(app(), member_email, member_password, never);
+        ASSERT_TRUE(answer) << answer.error().message;
+        signed_in = *held_session();
+        service->clear_requests();
+    }
+
+    std::expected<nlohmann::json, api::ServiceError> call() { return api::call_action(app(), status_action, never); }
+
+    auth::Session signed_in;
+};
+
+TEST_F(CallAction, PostsWithTheHeldSession)
+{
+    sign_in();
+    auto answer = call();
+    ASSERT_TRUE(answer) << static_cast<int>(answer.error().kind);
+    EXPECT_TRUE(answer->is_object());
+    EXPECT_EQ(sub_font_requests(), 1u);
+    EXPECT_EQ(refresh_requests(), 0u);
+    EXPECT_EQ(service->requests().back().header("Authorization"), "Bearer " + signed_in.access_token);
+}
+
+TEST_F(CallAction, RefreshesFirstWhenTheSessionIsAboutToExpire)
+{
+    sign_in();
+    test->clock.set_unix(signed_in.expires_at - 100);
+    ASSERT_TRUE(call());
+    EXPECT_EQ(refresh_requests(), 1u);
+    EXPECT_EQ(sub_font_requests(), 1u);
+    EXPECT_NE(service->requests().back().header("Authorization"), "Bearer " + signed_in.access_token);
+}
+
+TEST_F(CallAction, ThreeRefusedCallsShareOneRefreshAndEachRepeatsOnce)
+{
+    sign_in();
+    service->expire_access_tokens();
+    std::vector<std::future<std::expected<nlohmann::json, api::ServiceError>>> calls;
+    for (int i = 0; i < 3; ++i)
+        calls.push_back(std::async(std::launch::async, [this] { return call(); }));
+    for (auto& result : calls) {
+        auto answer = result.get();
+        EXPECT_TRUE(answer) << static_cast<int>(answer.error().kind);
+    }
+    EXPECT_EQ(refresh_requests(), 1u);
+    EXPECT_EQ(sub_font_requests(), 6u);
+}
+
+TEST_F(CallAction, RefusedAgainAfterTheRefreshIsUnauthorizedWithoutAThirdPost)
+{
+    sign_in();
+    fault(devservice::route::sub_font, devservice::error_answer(401, "unauthorized"));
+    fault(devservice::route::sub_font, devservice::error_answer(401, "unauthorized"));
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::unauthorized()));
+    EXPECT_EQ(refresh_requests(), 1u);
+    EXPECT_EQ(sub_font_requests(), 2u);
+    // Refused after a good refresh: reported, not signed out.
+    EXPECT_TRUE(held_session());
+    EXPECT_EQ(app().state.handle().snapshot().screen, state::Screen::Library);
+}
+
+TEST_F(CallAction, A401WithoutTheUnauthorizedCodeIsNotRetried)
+{
+    sign_in();
+    fault(devservice::route::sub_font, scripted(401, R"({"msg":"Invalid JWT"})"));
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::server_error("HTTP 401")));
+    EXPECT_EQ(refresh_requests(), 0u);
+    EXPECT_EQ(sub_font_requests(), 1u);
+}
+
+TEST_F(CallAction, RefusedSavedSignInEndsTheSessionWithTheNotice)
+{
+    sign_in();
+    service->revoke_sessions(member_email);
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::unauthorized()));
+    EXPECT_EQ(refresh_requests(), 1u);
+    EXPECT_FALSE(held_session());
+    EXPECT_FALSE(test->credentials.token());
+    auto shown = app().state.handle().snapshot();
+    EXPECT_EQ(shown.screen, state::Screen::Login);
+    EXPECT_EQ(shown.notice, "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง");
+}
+
+TEST_F(CallAction, RateLimitedRefreshKeepsTheSavedSignIn)
+{
+    sign_in();
+    service->expire_access_tokens();
+    fault(devservice::route::refresh_grant, scripted(429, "{}"));
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::unauthorized()));
+    EXPECT_EQ(test->credentials.token(), signed_in.refresh_token);
+    EXPECT_TRUE(held_session());
+    EXPECT_EQ(app().state.handle().snapshot().screen, state::Screen::Library);
+}
+
+TEST_F(CallAction, RestoresFromTheSavedSignInWhenNoSessionIsHeld)
+{
+    sign_in();
+    session::clear_session(app());
+    ASSERT_TRUE(call());
+    EXPECT_EQ(refresh_requests(), 1u);
+    EXPECT_TRUE(held_session());
+}
+
+TEST_F(CallAction, WithoutAnySignInIsUnauthorizedWithoutARequest)
+{
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::unauthorized()));
+    EXPECT_TRUE(service->requests().empty());
+}
+
+TEST_F(CallAction, NoNetworkIsOffline)
+{
+    sign_in();
+    ASSERT_TRUE(service->set_offline(true));
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::offline()));
+    // Nothing held and the saved sign-in cannot be refreshed for lack of network.
+    session::clear_session(app());
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::offline()));
+    EXPECT_EQ(test->credentials.token(), signed_in.refresh_token);
+}
+
+} // namespace
+} // namespace gx::testing
