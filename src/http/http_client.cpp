@@ -166,6 +166,9 @@ TransportError failure(TransportError::Kind kind, std::string detail, const Rece
 
 std::expected<Response, TransportError> HttpClient::send(const Request& request, const runtime::CancelToken& cancel) const
 {
+    // A caller that has already given up sends nothing.
+    if (cancel.is_cancelled())
+        return std::unexpected(TransportError{TransportError::Kind::Cancelled, "cancelled", std::nullopt});
     Receiver receiver(request.max_body_bytes);
     char error_buffer[CURL_ERROR_SIZE] = {};
     auto prepared = prepare(request, limits_, shared_->share.get(), receiver, error_buffer);

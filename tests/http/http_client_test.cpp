@@ -146,6 +146,16 @@ TEST_F(HttpClientTest, CancellingStopsATransferInFlight)
     ASSERT_TRUE(service->set_offline(true));
 }
 
+TEST_F(HttpClientTest, AlreadyCancelledSendsNothing)
+{
+    runtime::CancelSource source;
+    source.cancel();
+    auto answer = client->send(object_request(), source.token());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, TransportError::Kind::Cancelled);
+    EXPECT_TRUE(service->requests().empty());
+}
+
 TEST_F(HttpClientTest, RequestTimeLimitReplacesTheClients)
 {
     answer_next(devservice::delayed_answer(20s));
