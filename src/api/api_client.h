@@ -98,4 +98,11 @@ private:
 [[nodiscard]] std::expected<nlohmann::json, ServiceError> call_action(App& app, const nlohmann::json& body,
                                                                       const runtime::CancelToken& cancel);
 
+/// `call_action` on behalf of the member `user_id` only: when the session belongs to anyone
+/// else by the time a token is taken (a sign-out and another sign-in raced the call), it
+/// answers unauthorized and sends nothing, so an event is never credited to the wrong member.
+[[nodiscard]] std::expected<nlohmann::json, ServiceError> call_action_as(App& app, const std::string& user_id,
+                                                                         const nlohmann::json& body,
+                                                                         const runtime::CancelToken& cancel);
+
 } // namespace gx::api

@@ -1,16 +1,27 @@
 #include "api/api_client.h"
 #include "app/app.h"
 #include "session/freshness.h"
-#include "session/session_store.h"
 
 namespace gx::api {
 
-std::expected<nlohmann::json, ServiceError> call_action(App& app, const nlohmann::json& body,
-                                                        const runtime::CancelToken& cancel)
+namespace {
+
+/// The session's access token, provided the session belongs to `user_id` (any member when none).
+std::optional<std::string> access_token_of(App& app, const std::optional<std::string>& user_id)
+{
+    return app.state.auth().with([&](const std::optional<auth::Session>& session) -> std::optional<std::string> {
+        if (!session || (user_id && session->user_id != *user_id))
+            return std::nullopt;
+        return session->access_token;
+    });
+}
+
+std::expected<nlohmann::json, ServiceError> call_for(App& app, const std::optional<std::string>& user_id,
+                                                     const nlohmann::json& body, const runtime::CancelToken& cancel)
 {
     if (auto fresh = session::ensure_fresh_session(app, cancel); !fresh)
         return std::unexpected(fresh.error());
-    auto token = session::current_access_token(app);
+    auto token = access_token_of(app, user_id);
     if (!token)
         return std::unexpected(ServiceError::unauthorized());
 
@@ -23,10 +34,25 @@ std::expected<nlohmann::json, ServiceError> call_action(App& app, const nlohmann
     // and repeat the call exactly once, whatever it answers then.
     if (auto refreshed = session::refresh_session_from(app, token, cancel); !refreshed)
         return std::unexpected(refreshed.error());
-    auto renewed = session::current_access_token(app);
+    auto renewed = access_token_of(app, user_id);
     if (!renewed)
         return std::unexpected(ServiceError::unauthorized());
     return client.post_action(*renewed, body, cancel);
+}
+
+} // namespace
+
+std::expected<nlohmann::json, ServiceError> call_action(App& app, const nlohmann::json& body,
+                                                        const runtime::CancelToken& cancel)
+{
+    return call_for(app, std::nullopt, body, cancel);
+}
+
+std::expected<nlohmann::json, ServiceError> call_action_as(App& app, const std::string& user_id,
+                                                           const nlohmann::json& body,
+                                                           const runtime::CancelToken& cancel)
+{
+    return call_for(app, user_id, body, cancel);
 }
 
 } // namespace gx::api

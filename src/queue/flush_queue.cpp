@@ -84,7 +84,8 @@ Next classify_failure(App& app, const QueuedRow& row, const api::ServiceError& e
     return Next::Stop;
 }
 
-Next deliver_row(App& app, const QueuedRow& row, const runtime::CancelToken& cancel, const Deliver& deliver)
+Next deliver_row(App& app, const std::string& user_id, const QueuedRow& row, const runtime::CancelToken& cancel,
+                 const Deliver& deliver)
 {
     const std::int64_t age = age_of(app, row);
     if (age > max_age_seconds || row.attempts > max_attempts) {
@@ -96,7 +97,7 @@ Next deliver_row(App& app, const QueuedRow& row, const runtime::CancelToken& can
         return forget_row(app, row.id);
 
     // No lock is held here: new events can be queued while the request is in flight.
-    auto answer = deliver(app, *body, cancel);
+    auto answer = deliver(app, user_id, *body, cancel);
     if (answer)
         return forget_row(app, row.id);
     return classify_failure(app, row, answer.error(), cancel);
@@ -111,7 +112,7 @@ std::optional<QueuedRow> read_oldest(App& app, const std::string& user_id)
 
 FlushOutcome flush_queue(App& app, const runtime::CancelToken& cancel)
 {
-    return flush_queue(app, cancel, api::call_action);
+    return flush_queue(app, cancel, api::call_action_as);
 }
 
 FlushOutcome flush_queue(App& app, const runtime::CancelToken& cancel, const Deliver& deliver)
@@ -132,7 +133,7 @@ FlushOutcome flush_queue(App& app, const runtime::CancelToken& cancel, const Del
         const std::optional<QueuedRow> row = read_oldest(app, *user);
         if (!row)
             return FlushOutcome::Finished;
-        if (deliver_row(app, *row, cancel, deliver) == Next::Stop)
+        if (deliver_row(app, *user, *row, cancel, deliver) == Next::Stop)
             return FlushOutcome::Stopped;
     }
     return FlushOutcome::Stopped;

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <functional>
+#include <string>
 
 namespace gx {
 struct App;
@@ -21,9 +22,9 @@ enum class FlushOutcome {
     Stopped,
 };
 
-/// Sends one event body to the service under the signed-in member's session.
+/// Sends one event body to the service under the session of `user_id`, the member who caused it.
 using Deliver = std::function<std::expected<nlohmann::json, api::ServiceError>(
-    App& app, const nlohmann::json& body, const runtime::CancelToken& cancel)>;
+    App& app, const std::string& user_id, const nlohmann::json& body, const runtime::CancelToken& cancel)>;
 
 /// Delivers the signed-in member's queued events, oldest first, one request at a time, through the
 /// service's authorised call. Rows of other users are never read, sent or dropped. Stops between rows

@@ -76,6 +76,17 @@ TEST_F(CallAction, RefusedAgainAfterTheRefreshIsUnauthorizedWithoutAThirdPost)
     EXPECT_EQ(app().state.handle().snapshot().screen, state::Screen::Library);
 }
 
+TEST_F(CallAction, OnBehalfOfAnotherMemberSendsNothing)
+{
+    sign_in();
+    auto answer = api::call_action_as(app(), "someone-else", status_action, never);
+    EXPECT_EQ(answer, std::unexpected(api::ServiceError::unauthorized()));
+    EXPECT_EQ(sub_font_requests(), 0u);
+
+    EXPECT_TRUE(api::call_action_as(app(), signed_in.user_id, status_action, never));
+    EXPECT_EQ(sub_font_requests(), 1u);
+}
+
 TEST_F(CallAction, A401WithoutTheUnauthorizedCodeIsNotRetried)
 {
     sign_in();

@@ -40,7 +40,7 @@ public:
 
     [[nodiscard]] queue::Deliver deliver()
     {
-        return [this](App& app, const nlohmann::json& body, const runtime::CancelToken&) -> Outcome {
+        return [this](App& app, const std::string&, const nlohmann::json& body, const runtime::CancelToken&) -> Outcome {
             std::size_t index = 0;
             {
                 std::scoped_lock lock(mutex_);
