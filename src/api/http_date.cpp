@@ -1,9 +1,11 @@
 #include "api/http_date.h"
 
+#include "base/civil_date.h"
+
 #include <array>
 #include <cstdio>
 
-// Kept free of other project headers: the fuzz target compiles this file on its own.
+// Uses only header-only project code: the fuzz target compiles this file on its own.
 
 namespace gx::api {
 
@@ -15,41 +17,9 @@ constexpr std::array<std::string_view, 7> long_days = {"Sunday",   "Monday", "Tu
 constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-constexpr std::int64_t seconds_per_day = 86'400;
+using base::seconds_per_day;
 constexpr std::int64_t first_year = 1970;
 constexpr std::int64_t last_year = 9999;
-
-/// Days since 1970-01-01 of a proleptic Gregorian date (year >= 1 here).
-std::int64_t days_from_civil(std::int64_t year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    std::int64_t era = year / 400;
-    std::int64_t year_of_era = year - era * 400;
-    int shifted_month = month > 2 ? month - 3 : month + 9;
-    std::int64_t day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
-    std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146'097 + day_of_era - 719'468;
-}
-
-struct CivilDate {
-    std::int64_t year;
-    int month;
-    int day;
-};
-
-/// The date of a day count since 1970-01-01 (not negative).
-CivilDate civil_from_days(std::int64_t days)
-{
-    days += 719'468;
-    std::int64_t era = days / 146'097;
-    std::int64_t day_of_era = days - era * 146'097;
-    std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-    std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
-    int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-    int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-    return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
 
 bool is_leap(std::int64_t year)
 {
@@ -147,7 +117,7 @@ std::int64_t year_of(std::int64_t unix_seconds)
 {
     if (unix_seconds < 0)
         return first_year;
-    return civil_from_days(unix_seconds / seconds_per_day).year;
+    return base::civil_from_days(base::day_number(unix_seconds)).year;
 }
 
 // Sun, 06 Nov 1994 08:49:37 GMT
@@ -238,7 +208,8 @@ std::optional<std::int64_t> to_unix(const Fields& date)
         return std::nullopt;
     if (date.hour > 23 || date.minute > 59 || date.second > 59)
         return std::nullopt;
-    std::int64_t days = days_from_civil(date.year, date.month, date.day);
+    std::int64_t days = base::days_from_civil(
+        {date.year, static_cast<unsigned>(date.month), static_cast<unsigned>(date.day)});
     if (weekday_of(days) != date.weekday)
         return std::nullopt;
     return days * seconds_per_day + date.hour * 3600 + date.minute * 60 + date.second;
@@ -264,11 +235,11 @@ std::optional<std::string> format_imf_fixdate(std::int64_t unix_seconds)
         return std::nullopt;
     std::int64_t days = unix_seconds / seconds_per_day;
     std::int64_t in_day = unix_seconds % seconds_per_day;
-    CivilDate date = civil_from_days(days);
+    base::CivilDate date = base::civil_from_days(days);
     if (date.year > last_year)
         return std::nullopt;
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+    std::snprintf(buffer, sizeof buffer, "%s, %02u %s %04d %02d:%02d:%02d GMT",
                   short_days[static_cast<std::size_t>(weekday_of(days))].data(), date.day,
                   months[static_cast<std::size_t>(date.month - 1)].data(), static_cast<int>(date.year),
                   static_cast<int>(in_day / 3600), static_cast<int>(in_day % 3600 / 60), static_cast<int>(in_day % 60));

@@ -1,5 +1,7 @@
 #include "auth/token_response.h"
 
+#include "base/saturating.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -63,17 +65,6 @@ std::optional<std::vector<Factor>> read_factors(const json& user)
     return factors;
 }
 
-std::int64_t saturating_add(std::int64_t a, std::int64_t b)
-{
-    constexpr auto max = std::numeric_limits<std::int64_t>::max();
-    constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    if (b > 0 && a > max - b)
-        return max;
-    if (b < 0 && a < min - b)
-        return min;
-    return a + b;
-}
-
 } // namespace
 
 std::optional<TokenResponse> read_token_response(std::string_view body)
@@ -126,7 +117,7 @@ Session session_from_token(const TokenResponse& token, std::int64_t now_unix)
     if (token.expires_at)
         session.expires_at = *token.expires_at;
     else
-        session.expires_at = saturating_add(now_unix, token.expires_in.value_or(default_lifetime));
+        session.expires_at = base::saturating_add(now_unix, token.expires_in.value_or(default_lifetime));
     return session;
 }
 

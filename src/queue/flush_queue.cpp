@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app.h"
+#include "base/saturating.h"
 #include "commands/app_error.h"
 #include "queue/event_time.h"
 #include "queue/flush_slot.h"
@@ -40,8 +41,8 @@ bool is_permanent_refusal(const api::ServiceError& error)
 /// Age on the service's clock: the event's service time against the service's time now.
 std::int64_t age_of(App& app, const QueuedRow& row)
 {
-    const std::int64_t service_now = saturating_add(app.clock.now_unix(), app.state.process().clock_offset.load());
-    return saturating_sub(service_now, saturating_add(row.at_unix, row.offset));
+    const std::int64_t service_now = base::saturating_add(app.clock.now_unix(), app.state.process().clock_offset.load());
+    return base::saturating_sub(service_now, base::saturating_add(row.at_unix, row.offset));
 }
 
 /// Removing a row that was delivered or dropped. When the delete fails, going on would read the
@@ -58,7 +59,7 @@ std::optional<nlohmann::json> request_body(const QueuedRow& row)
     nlohmann::json body = nlohmann::json::parse(row.body, nullptr, false);
     if (!body.is_object())
         return std::nullopt;
-    body["at"] = format_event_time(saturating_add(row.at_unix, row.offset));
+    body["at"] = format_event_time(base::saturating_add(row.at_unix, row.offset));
     return body;
 }
 

@@ -1,6 +1,8 @@
 #include "queue/heartbeat.h"
 
 #include "app/app.h"
+#include "base/civil_date.h"
+#include "base/saturating.h"
 #include "fonts/active_fonts.h"
 #include "queue/event_queue.h"
 #include "queue/event_time.h"
@@ -17,12 +19,12 @@ constexpr std::int64_t utc_plus_7_seconds = 25'200;
 
 std::int64_t heartbeat_day(std::int64_t unix_seconds)
 {
-    return day_number(saturating_add(unix_seconds, utc_plus_7_seconds));
+    return base::day_number(base::saturating_add(unix_seconds, utc_plus_7_seconds));
 }
 
 bool is_heartbeat_due(std::int64_t now, std::int64_t last)
 {
-    return saturating_sub(now, last) >= heartbeat_spacing_seconds || heartbeat_day(now) != heartbeat_day(last);
+    return base::saturating_sub(now, last) >= heartbeat_spacing_seconds || heartbeat_day(now) != heartbeat_day(last);
 }
 
 void report_heartbeat(App& app, HeartbeatState& state, std::int64_t now)

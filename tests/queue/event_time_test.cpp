@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -38,48 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside four digits the year keeps all its digits, so the text is never misread as another year.
         TimeCase{253'402'300'800, "10000-01-01T00:00:00Z"}, TimeCase{-62'167'219'201, "-0001-12-31T23:59:59Z"}));
 
-TEST(CivilFromDays, AgreesWithTheStandardCalendarAcrossTwentyThousandYears)
-{
-    using namespace std::chrono;
-    const auto first = sys_days{year{-10'000} / January / 1}.time_since_epoch().count();
-    const auto last = sys_days{year{10'000} / December / 31}.time_since_epoch().count();
-    for (std::int64_t days = first; days <= last; days += 7) {
-        const year_month_day expected{sys_days{std::chrono::days{days}}};
-        const CivilDate date = civil_from_days(days);
-        ASSERT_EQ(date, (CivilDate{static_cast<int>(expected.year()), static_cast<unsigned>(expected.month()),
-                                   static_cast<unsigned>(expected.day())}))
-            << "day " << days;
-    }
-}
-
-TEST(DayNumber, PutsTimesBefore1970OnTheirOwnDay)
-{
-    EXPECT_EQ(day_number(0), 0);
-    EXPECT_EQ(day_number(86'399), 0);
-    EXPECT_EQ(day_number(86'400), 1);
-    EXPECT_EQ(day_number(-1), -1);
-    EXPECT_EQ(day_number(-86'400), -1);
-    EXPECT_EQ(day_number(-86'401), -2);
-}
-
 TEST(FormatEventTime, HandlesTheEndsOfTheRangeWithoutOverflow)
 {
     // A damaged row may hold any integer; the text is nonsense but nothing is undefined.
     EXPECT_FALSE(format_event_time(std::numeric_limits<std::int64_t>::max()).empty());
     EXPECT_FALSE(format_event_time(std::numeric_limits<std::int64_t>::min()).empty());
-}
-
-TEST(SaturatingArithmetic, HoldsAtTheEndsOfTheRange)
-{
-    constexpr auto max = std::numeric_limits<std::int64_t>::max();
-    constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    EXPECT_EQ(saturating_add(max, 1), max);
-    EXPECT_EQ(saturating_add(min, -1), min);
-    EXPECT_EQ(saturating_add(5, -7), -2);
-    EXPECT_EQ(saturating_sub(min, 1), min);
-    EXPECT_EQ(saturating_sub(max, -1), max);
-    EXPECT_EQ(saturating_sub(0, min), max);
-    EXPECT_EQ(saturating_sub(10, 3), 7);
 }
 
 } // namespace
