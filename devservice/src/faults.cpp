@@ -7,6 +7,14 @@
 
 namespace devservice {
 
+Fault scripted_answer(int status, std::string body, std::string content_type) {
+    Fault fault;
+    fault.status = status;
+    fault.body = std::move(body);
+    fault.content_type = std::move(content_type);
+    return fault;
+}
+
 Fault error_answer(int status, std::string_view code) {
     Fault fault;
     fault.status = status;

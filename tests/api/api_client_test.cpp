@@ -13,14 +13,6 @@ namespace {
 constexpr std::int64_t untouched = 77;
 constexpr std::int64_t example = 784'111'777; // Sun, 06 Nov 1994 08:49:37 GMT
 
-devservice::Fault scripted(int status, std::string body, std::string content_type = "application/json")
-{
-    devservice::Fault f;
-    f.status = status;
-    f.body = std::move(body);
-    f.content_type = std::move(content_type);
-    return f;
-}
 
 devservice::Fault with_date(devservice::Fault f, std::string date)
 {
@@ -60,7 +52,7 @@ TEST_F(ApiClientTest, ActionEnvelope)
     EXPECT_EQ(request.headers, headers);
     EXPECT_EQ(request.body, R"({"action":"favourite","font_id":"f","on":true})");
 
-    answer_next(devservice::route::sub_font, scripted(200, R"({"ok":true})"));
+    answer_next(devservice::route::sub_font, devservice::scripted_answer(200, R"({"ok":true})"));
     auto answer = client->post_action("tok", status_body, never);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, nlohmann::json({{"ok", true}}));
@@ -78,21 +70,21 @@ struct AnswerCase {
 
 std::vector<AnswerCase> answer_cases()
 {
-    auto cut = scripted(200, std::string(100'000, ' ') + "null");
+    auto cut = devservice::scripted_answer(200, std::string(100'000, ' ') + "null");
     cut.drop = devservice::Drop::MidBody;
     return {
-        {"json_null", scripted(200, "null"), nlohmann::json(nullptr)},
-        {"json_array", scripted(200, "[1,2]"), nlohmann::json::array({1, 2})},
-        {"json_string_on_204_range", scripted(201, R"("done")"), nlohmann::json("done")},
-        {"html_page", scripted(200, "<html></html>", "text/html"), std::unexpected(ServiceError::server_error(not_json_text))},
-        {"empty_success", scripted(200, ""), std::unexpected(ServiceError::server_error(not_json_text))},
-        {"rate_limited", scripted(429, R"({"error":"rate_limited"})"), std::unexpected(ServiceError::rate_limited())},
-        {"429_empty", scripted(429, ""), std::unexpected(ServiceError::server_error("HTTP 429"))},
-        {"invalid_body", scripted(500, R"({"error":"invalid_body"})"), std::unexpected(ServiceError::server_error("invalid_body"))},
-        {"not_found", scripted(404, R"({"error":"not_found"})"), std::unexpected(ServiceError::server_error(no_preview_text))},
-        {"empty_error_member", scripted(404, R"({"error":""})"), std::unexpected(ServiceError::server_error("HTTP 404"))},
-        {"unauthorized", scripted(401, R"({"error":"unauthorized"})"), std::unexpected(ServiceError::unauthorized())},
-        {"401_other_body", scripted(401, R"({"msg":"jwt expired"})"), std::unexpected(ServiceError::server_error("HTTP 401"))},
+        {"json_null", devservice::scripted_answer(200, "null"), nlohmann::json(nullptr)},
+        {"json_array", devservice::scripted_answer(200, "[1,2]"), nlohmann::json::array({1, 2})},
+        {"json_string_on_204_range", devservice::scripted_answer(201, R"("done")"), nlohmann::json("done")},
+        {"html_page", devservice::scripted_answer(200, "<html></html>", "text/html"), std::unexpected(ServiceError::server_error(not_json_text))},
+        {"empty_success", devservice::scripted_answer(200, ""), std::unexpected(ServiceError::server_error(not_json_text))},
+        {"rate_limited", devservice::scripted_answer(429, R"({"error":"rate_limited"})"), std::unexpected(ServiceError::rate_limited())},
+        {"429_empty", devservice::scripted_answer(429, ""), std::unexpected(ServiceError::server_error("HTTP 429"))},
+        {"invalid_body", devservice::scripted_answer(500, R"({"error":"invalid_body"})"), std::unexpected(ServiceError::server_error("invalid_body"))},
+        {"not_found", devservice::scripted_answer(404, R"({"error":"not_found"})"), std::unexpected(ServiceError::server_error(no_preview_text))},
+        {"empty_error_member", devservice::scripted_answer(404, R"({"error":""})"), std::unexpected(ServiceError::server_error("HTTP 404"))},
+        {"unauthorized", devservice::scripted_answer(401, R"({"error":"unauthorized"})"), std::unexpected(ServiceError::unauthorized())},
+        {"401_other_body", devservice::scripted_answer(401, R"({"msg":"jwt expired"})"), std::unexpected(ServiceError::server_error("HTTP 401"))},
         {"dropped", devservice::dropped_connection(), std::unexpected(ServiceError::offline())},
         {"body_cut_off", cut, std::unexpected(ServiceError::offline())},
     };
@@ -118,18 +110,18 @@ struct DateCase {
 std::vector<DateCase> date_cases()
 {
     constexpr std::int64_t now = 1'700'000'000;
-    auto absent = scripted(200, "{}");
+    auto absent = devservice::scripted_answer(200, "{}");
     absent.date = devservice::DateHeader::Absent;
-    auto cut = with_date(scripted(200, std::string(100'000, ' ')), "Sun, 06 Nov 1994 08:49:37 GMT");
+    auto cut = with_date(devservice::scripted_answer(200, std::string(100'000, ' ')), "Sun, 06 Nov 1994 08:49:37 GMT");
     cut.drop = devservice::Drop::MidBody;
     return {
-        {"imf_fixdate", with_date(scripted(200, "{}"), "Sun, 06 Nov 1994 08:49:37 GMT"), example - now},
-        {"asctime", with_date(scripted(200, "{}"), "Sun Nov  6 08:49:37 1994"), example - now},
-        {"failure_answer_counts_too", with_date(scripted(500, R"({"error":"x"})"), "Sun, 06 Nov 1994 08:49:37 GMT"),
+        {"imf_fixdate", with_date(devservice::scripted_answer(200, "{}"), "Sun, 06 Nov 1994 08:49:37 GMT"), example - now},
+        {"asctime", with_date(devservice::scripted_answer(200, "{}"), "Sun Nov  6 08:49:37 1994"), example - now},
+        {"failure_answer_counts_too", with_date(devservice::scripted_answer(500, R"({"error":"x"})"), "Sun, 06 Nov 1994 08:49:37 GMT"),
          example - now},
         {"head_before_a_lost_body_counts", cut, example - now},
-        {"wrong_weekday", with_date(scripted(200, "{}"), "Mon, 06 Nov 1994 08:49:37 GMT"), untouched},
-        {"non_ascii", with_date(scripted(200, "{}"), "Sun, 06 Nov 1994 08:49:37 GMT\xE0\xB8\x81"), untouched},
+        {"wrong_weekday", with_date(devservice::scripted_answer(200, "{}"), "Mon, 06 Nov 1994 08:49:37 GMT"), untouched},
+        {"non_ascii", with_date(devservice::scripted_answer(200, "{}"), "Sun, 06 Nov 1994 08:49:37 GMT\xE0\xB8\x81"), untouched},
         {"absent", absent, untouched},
     };
 }
@@ -156,7 +148,7 @@ TEST_F(ApiClientTest, OffsetFollowsTheServiceClock)
 
 TEST_F(ApiClientTest, RenderNeedsNoSessionAndGivesTheBytes)
 {
-    answer_next(devservice::route::render, scripted(200, std::string("\x89PNG\r\n\x1a\n", 8) + "img", "image/png"));
+    answer_next(devservice::route::render, devservice::scripted_answer(200, std::string("\x89PNG\r\n\x1a\n", 8) + "img", "image/png"));
     auto image = client->post_render({{"action", "render"}, {"font_id", "f"}}, never);
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, std::string("\x89PNG\r\n\x1a\n", 8) + "img");
@@ -166,7 +158,7 @@ TEST_F(ApiClientTest, RenderNeedsNoSessionAndGivesTheBytes)
     EXPECT_FALSE(recorded.header("Authorization"));
     EXPECT_EQ(offset.load(), untouched);
 
-    answer_next(devservice::route::render, scripted(429, R"({"error":"rate_limited"})"));
+    answer_next(devservice::route::render, devservice::scripted_answer(429, R"({"error":"rate_limited"})"));
     EXPECT_EQ(client->post_render({{"action", "render"}}, never), std::unexpected(ServiceError::rate_limited()));
     ASSERT_TRUE(service->set_offline(true));
     EXPECT_EQ(client->post_render({{"action", "render"}}, never), std::unexpected(ServiceError::offline()));
@@ -174,7 +166,7 @@ TEST_F(ApiClientTest, RenderNeedsNoSessionAndGivesTheBytes)
 
 TEST_F(ApiClientTest, PublicObjectsComeBackAsTheyAre)
 {
-    answer_next(devservice::route::storage, scripted(404, R"({"statusCode":"404"})"));
+    answer_next(devservice::route::storage, devservice::scripted_answer(404, R"({"statusCode":"404"})"));
     auto missing = client->get_public_object("tester-cache", "v3/font/1.0/400/64/abc.png", std::nullopt, never);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
@@ -183,7 +175,7 @@ TEST_F(ApiClientTest, PublicObjectsComeBackAsTheyAre)
     EXPECT_EQ(recorded.path, "/storage/v1/object/public/tester-cache/v3/font/1.0/400/64/abc.png");
     EXPECT_FALSE(recorded.header("apikey"));
 
-    answer_next(devservice::route::storage, scripted(200, std::string(11, 'x'), "image/png"));
+    answer_next(devservice::route::storage, devservice::scripted_answer(200, std::string(11, 'x'), "image/png"));
     auto too_big = client->get_public_object("tester-cache", "a.png", 10, never);
     ASSERT_FALSE(too_big);
     EXPECT_EQ(too_big.error().kind, http::TransportError::Kind::TooLarge);

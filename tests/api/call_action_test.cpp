@@ -16,15 +16,11 @@ class CallAction : public ServiceAppTest {
 protected:
     void sign_in()
     {
-        auto answer = session::login(app(), member_email, member_password, never);
-        ASSERT_TRUE(answer) << answer.error().message;
-        signed_in = *held_session();
+        sign_in_member();
         service->clear_requests();
     }
 
     std::expected<nlohmann::json, api::ServiceError> call() { return api::call_action(app(), status_action, never); }
-
-    auth::Session signed_in;
 };
 
 TEST_F(CallAction, PostsWithTheHeldSession)

@@ -101,32 +101,24 @@ struct FailureCase {
     AuthError expected;
 };
 
-devservice::Fault scripted(int status, std::string body, std::string content_type = "application/json")
-{
-    devservice::Fault f;
-    f.status = status;
-    f.body = std::move(body);
-    f.content_type = std::move(content_type);
-    return f;
-}
 
 std::vector<FailureCase> failure_cases()
 {
     return {
-        {"rate_limited_whatever_the_body", devservice::route::password_grant, scripted(429, "{}"),
+        {"rate_limited_whatever_the_body", devservice::route::password_grant, devservice::scripted_answer(429, "{}"),
          AuthError::rate_limited()},
-        {"server_error_not_json", devservice::route::password_grant, scripted(500, "<h1>oops</h1>", "text/html"),
+        {"server_error_not_json", devservice::route::password_grant, devservice::scripted_answer(500, "<h1>oops</h1>", "text/html"),
          AuthError::server_error("HTTP 500")},
-        {"server_error_with_text", devservice::route::password_grant, scripted(500, R"({"msg":"db down"})"),
+        {"server_error_with_text", devservice::route::password_grant, devservice::scripted_answer(500, R"({"msg":"db down"})"),
          AuthError::server_error("db down")},
         {"success_missing_refresh_token", devservice::route::password_grant,
-         scripted(200, R"({"access_token":"a","user":{"id":"u"}})"), AuthError::server_error(unknown_answer_text)},
-        {"success_not_json", devservice::route::password_grant, scripted(200, "hello", "text/plain"),
+         devservice::scripted_answer(200, R"({"access_token":"a","user":{"id":"u"}})"), AuthError::server_error(unknown_answer_text)},
+        {"success_not_json", devservice::route::password_grant, devservice::scripted_answer(200, "hello", "text/plain"),
          AuthError::server_error(unknown_answer_text)},
         {"connection_dropped", devservice::route::password_grant, devservice::dropped_connection(), AuthError::offline()},
         {"body_cut_off", devservice::route::password_grant,
          [] {
-             auto f = scripted(200, std::string(4096, ' ') + "{}");
+             auto f = devservice::scripted_answer(200, std::string(4096, ' ') + "{}");
              f.drop = devservice::Drop::MidBody;
              return f;
          }(),
@@ -161,7 +153,7 @@ TEST_F(AuthClientTest, ServiceRefusalsOfTheGrants)
     ASSERT_FALSE(unknown_refresh);
     EXPECT_EQ(unknown_refresh.error(), AuthError::session_expired());
 
-    ASSERT_TRUE(service->push_fault(devservice::route::refresh_grant, scripted(429, "")));
+    ASSERT_TRUE(service->push_fault(devservice::route::refresh_grant, devservice::scripted_answer(429, "")));
     auto limited = auth->refresh_grant("no-such-token", never);
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error(), AuthError::rate_limited());
@@ -200,7 +192,7 @@ TEST_F(AuthClientTest, FactorCallsWithADeadSession)
     ASSERT_FALSE(challenge);
     EXPECT_EQ(challenge.error(), AuthError::session_expired());
 
-    ASSERT_TRUE(service->push_fault(devservice::route::verify, scripted(401, "")));
+    ASSERT_TRUE(service->push_fault(devservice::route::verify, devservice::scripted_answer(401, "")));
     auto verified = auth->verify_factor("not-a-token", "some-factor", "c", "123456", never);
     ASSERT_FALSE(verified);
     EXPECT_EQ(verified.error(), AuthError::session_expired());

@@ -14,13 +14,9 @@ protected:
     void SetUp() override
     {
         ServiceAppTest::SetUp();
-        auto answer = session::login(app(), member_email, member_password, never);
-        ASSERT_TRUE(answer) << answer.error().message;
-        signed_in = *held_session();
+        sign_in_member();
         service->clear_requests();
     }
-
-    auth::Session signed_in;
 };
 
 struct BoundaryCase {

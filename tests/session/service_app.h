@@ -4,6 +4,7 @@
 // database) talking to an in-process stand-in service over real HTTP.
 
 #include "app/app.h"
+#include "commands/module_entry_points.h"
 #include "db/kv.h"
 #include "support/test_app.h"
 
@@ -68,11 +69,17 @@ public:
 
     static devservice::Fault scripted(int status, std::string body)
     {
-        devservice::Fault f;
-        f.status = status;
-        f.body = std::move(body);
-        return f;
+        return devservice::scripted_answer(status, std::move(body));
     }
+
+    /// Signs the plain member in with a password and keeps the session in `signed_in`.
+    void sign_in_member()
+    {
+        auto answer = session::login(app(), member_email, member_password, never);
+        ASSERT_TRUE(answer) << answer.error().message;
+        signed_in = *held_session();
+    }
+    auth::Session signed_in;
 
     std::size_t count_requests(std::string_view path, std::string_view query = {}) const
     {

@@ -12,9 +12,7 @@ protected:
     void SetUp() override
     {
         ServiceAppTest::SetUp();
-        auto answer = session::login(app(), member_email, member_password, never);
-        ASSERT_TRUE(answer) << answer.error().message;
-        signed_in = *held_session();
+        sign_in_member();
     }
 
     void expect_signed_out_locally()
@@ -25,8 +23,6 @@ protected:
         EXPECT_EQ(shown.notice, std::nullopt);
         EXPECT_EQ(shown.email, std::nullopt);
     }
-
-    auth::Session signed_in;
 };
 
 TEST_F(SignOut, EndsTheSessionAtTheServiceAndForgetsTheSavedSignIn)

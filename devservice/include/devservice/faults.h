@@ -49,6 +49,9 @@ struct Fault {
     DateHeader date = DateHeader::Present;
 };
 
+/// A scripted answer with any status and body.
+[[nodiscard]] Fault scripted_answer(int status, std::string body, std::string content_type = "application/json");
+
 /// A scripted answer with the JSON body {"error": code}.
 [[nodiscard]] Fault error_answer(int status, std::string_view code);
 
