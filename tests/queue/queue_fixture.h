@@ -5,6 +5,7 @@
 #include "db/open_database.h"
 #include "platform/memory/memory_credential_store.h"
 #include "runtime/manual_clock.h"
+#include "support/fake_shell.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace gx::testing {
-
-/// A window shell that does nothing: the queue never talks to the page.
-class QuietShell final : public platform::WindowShell {
-public:
-    int run(platform::ShellEvents&) override { return 0; }
-    void dispatch(std::function<void()> work) override { work(); }
-    void emit_state(std::string) override {}
-    void hide_windows() override {}
-    std::expected<void, std::string> open_uri(const std::string&) override { return {}; }
-    bool exit_loop(int) override { return true; }
-};
 
 /// One row of table `queue`, read back as stored.
 struct StoredRow {
@@ -143,7 +133,7 @@ private:
     TempDir folder_;
     runtime::ManualClock clock_{start_time};
     runtime::SystemClock system_clock_;
-    QuietShell shell_;
+    FakeShell shell_;
     platform::MemoryCredentialStore credentials_;
     std::unique_ptr<App> app_;
 };
