@@ -1,4 +1,4 @@
-// Entry points whose modules are not in this build yet. Each answers that the
+// The library commands whose module is not in this build yet. Each answers that the
 // feature is not available, so the page gets a clear error instead of silence.
 
 #include "commands/module_entry_points.h"
@@ -15,14 +15,3 @@ std::expected<std::string, commands::AppError> preview(App&, const std::string&,
     return std::unexpected(commands::not_available_yet());
 }
 } // namespace gx::library
-
-namespace gx::fonts {
-std::expected<void, commands::AppError> activate_font(App&, const std::string&, const runtime::CancelToken&)
-{
-    return std::unexpected(commands::not_available_yet());
-}
-std::expected<void, commands::AppError> deactivate_font(App&, const std::string&, const runtime::CancelToken&)
-{
-    return std::unexpected(commands::not_available_yet());
-}
-} // namespace gx::fonts
