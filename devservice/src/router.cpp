@@ -112,15 +112,23 @@ void replace_header(httplib::Response& res, const std::string& name, const std::
     res.headers.emplace(name, value);
 }
 
-// Announces the whole body, then sends half of it and closes the connection.
-void cut_body(httplib::Response& res) {
+// Sends the head at once and the announced body after `body_delay`: all of it, or half of it
+// before closing the connection when the fault cuts the body.
+void stream_body(DevService::Impl& service, httplib::Response& res, std::chrono::milliseconds body_delay, Drop drop) {
     auto body = std::make_shared<std::string>(std::move(res.body));
     res.body.clear();
     std::string type = res.get_header_value("Content-Type");
+    const bool cut = drop == Drop::MidBody;
     res.set_content_provider(body->size(), type.empty() ? "application/octet-stream" : type,
-                             [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset == 0 && body->size() > 1) sink.write(body->data(), body->size() / 2);
-                                 return false;
+                             [&service, body, body_delay, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset != 0) return false;
+                                 if (body_delay.count() > 0 && !service.gate.wait(body_delay)) return false;
+                                 if (cut) {
+                                     if (body->size() > 1) sink.write(body->data(), body->size() / 2);
+                                     return false;
+                                 }
+                                 sink.write(body->data(), body->size());
+                                 return true;
                              });
 }
 
@@ -142,7 +150,7 @@ void answer_with_fault(DevService::Impl& service, const RouteKey& key, const Fau
     }
     if (fault.date == DateHeader::Absent) res.set_header(std::string(no_date_marker), "1");
     for (const auto& [name, value] : fault.headers) replace_header(res, name, value);
-    if (fault.drop == Drop::MidBody) cut_body(res);
+    if (fault.drop == Drop::MidBody || fault.body_delay.count() > 0) stream_body(service, res, fault.body_delay, fault.drop);
 }
 
 }  // namespace

@@ -124,9 +124,12 @@ std::expected<Fault, std::string> fault_from_json(const Json& value) {
     auto status = optional_member<int>(value, "status", fault.status);
     auto content_type = optional_member<std::string>(value, "content_type", fault.content_type);
     auto delay = optional_member<std::int64_t>(value, "delay_ms", 0);
+    auto body_delay = optional_member<std::int64_t>(value, "body_delay_ms", 0);
     auto drop = optional_member<std::string>(value, "drop", "no");
     auto date = optional_member<std::string>(value, "date", "present");
-    if (!answer || !status || !content_type || !delay || !drop || !date) return Error("fault: wrong member type");
+    if (!answer || !status || !content_type || !delay || !body_delay || !drop || !date) {
+        return Error("fault: wrong member type");
+    }
     if (*answer != "scripted" && *answer != "normal") return Error("fault: answer is \"scripted\" or \"normal\"");
     if (*drop != "no" && *drop != "before_answer" && *drop != "mid_body") {
         return Error("fault: drop is \"no\", \"before_answer\" or \"mid_body\"");
@@ -135,6 +138,7 @@ std::expected<Fault, std::string> fault_from_json(const Json& value) {
     fault.status = *status;
     fault.content_type = *content_type;
     fault.delay = std::chrono::milliseconds(*delay);
+    fault.body_delay = std::chrono::milliseconds(*body_delay);
     fault.drop = *drop == "before_answer" ? Drop::BeforeAnswer : *drop == "mid_body" ? Drop::MidBody : Drop::No;
     fault.date = *date == "absent" ? DateHeader::Absent : DateHeader::Present;
     if (const Json* body = member(value, "body"); body != nullptr) {

@@ -1,4 +1,5 @@
 #include "api/api_client.h"
+#include "base/json_text.h"
 
 #include "api/map_error_body.h"
 #include "api/server_date.h"
@@ -13,11 +14,6 @@ namespace {
 bool is_success(int status)
 {
     return status >= 200 && status <= 299;
-}
-
-std::string compact(const nlohmann::json& body)
-{
-    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 /// Object names hold "/" between their parts; a part that is empty, "." or ".."
@@ -44,7 +40,7 @@ bool is_plain_object_name(std::string_view name)
 std::expected<std::unique_ptr<ApiClient>, std::string> ApiClient::create(ApiEndpoint endpoint, runtime::Clock& clock,
                                                                          std::atomic<std::int64_t>& clock_offset)
 {
-    auto http = http::HttpClient::create({total_limit, connect_limit});
+    auto http = http::HttpClient::create({total_limit, connect_limit}, clock);
     if (!http)
         return std::unexpected(http.error());
     return std::unique_ptr<ApiClient>(new ApiClient(std::move(endpoint), clock, clock_offset, std::move(*http)));
@@ -64,7 +60,7 @@ http::Request ApiClient::action_request(const std::string& access_token, const n
     request.headers = {{"apikey", endpoint_.api_key},
                        {"Authorization", "Bearer " + access_token},
                        {"Content-Type", "application/json"}};
-    request.body = compact(body);
+    request.body = base::json_text(body);
     return request;
 }
 
@@ -76,10 +72,10 @@ std::expected<nlohmann::json, ServiceError> ApiClient::post_action(const std::st
     if (!answer) {
         // The head may have come before the body failed: its date still counts.
         if (answer.error().head)
-            note_server_date(answer.error().head->headers);
+            note_server_date(answer.error().head->headers, answer.error().head->received_at_unix);
         return std::unexpected(ServiceError::offline());
     }
-    note_server_date(answer->headers);
+    note_server_date(answer->headers, answer->received_at_unix);
     if (!is_success(answer->status))
         return std::unexpected(map_error_body(answer->status, answer->body));
     auto value = nlohmann::json::parse(answer->body, nullptr, false);
@@ -95,7 +91,7 @@ std::expected<std::string, ServiceError> ApiClient::post_render(const nlohmann::
     request.method = http::Method::Post;
     request.url = endpoint_.base_url + "/functions/v1/render-tester";
     request.headers = {{"Content-Type", "application/json"}, {"apikey", endpoint_.api_key}};
-    request.body = compact(body);
+    request.body = base::json_text(body);
     auto answer = http_->send(request, cancel);
     if (!answer)
         return std::unexpected(ServiceError::offline());
@@ -133,9 +129,10 @@ std::expected<http::Response, http::TransportError> ApiClient::send(const http::
     return http_->send(request, cancel);
 }
 
-void ApiClient::note_server_date(const http::Headers& headers) const
+void ApiClient::note_server_date(const http::Headers& headers, std::int64_t received_at_unix) const
 {
-    api::note_server_date(headers, clock_.now_unix(), clock_offset_);
+    // Compared with when the head arrived: a slow body must not shift the offset.
+    api::note_server_date(headers, received_at_unix, clock_offset_);
 }
 
 ApiClient& api_client(App& app)

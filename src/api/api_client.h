@@ -74,7 +74,7 @@ public:
                                                                            const runtime::CancelToken& cancel) const;
 
     /// Updates the clock offset from an answer's "Date" header.
-    void note_server_date(const http::Headers& headers) const;
+    void note_server_date(const http::Headers& headers, std::int64_t received_at_unix) const;
 
     [[nodiscard]] const std::string& base_url() const { return endpoint_.base_url; }
 

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "base/utf8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -103,9 +105,13 @@ std::expected<Settings, std::string> load_settings(const EnvReader& env,
     auto service = pick("GLYPHIX_SERVICE_URL", "service_url", defaults.service_url);
     auto key = pick("GLYPHIX_API_KEY", "api_key", defaults.api_key);
     auto web = pick("GLYPHIX_WEB_URL", "web_url", defaults.web_url);
-    for (const auto* source : {&service, &key, &web})
+    for (const auto* source : {&service, &key, &web}) {
         if (!*source)
             return std::unexpected(source->error());
+        // Settings reach request headers, JSON and the page; a stray byte must stop here.
+        if (!base::is_valid_utf8((*source)->value))
+            return std::unexpected("the setting from " + (*source)->origin + " is not valid UTF-8");
+    }
 
     auto service_url = web_address(*service, "the service address");
     if (!service_url)

@@ -16,7 +16,7 @@ bool is_success(int status)
 
 std::expected<std::unique_ptr<AuthClient>, std::string> AuthClient::create(AuthEndpoint endpoint, runtime::Clock& clock)
 {
-    auto http = http::HttpClient::create({total_limit, std::nullopt});
+    auto http = http::HttpClient::create({total_limit, std::nullopt}, clock);
     if (!http)
         return std::unexpected(http.error());
     return std::unique_ptr<AuthClient>(new AuthClient(std::move(endpoint), clock, std::move(*http)));

@@ -1,4 +1,5 @@
 #include "auth/auth_requests.h"
+#include "base/json_text.h"
 
 #include "http/url.h"
 
@@ -10,20 +11,13 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string compact(const ordered_json& body)
-{
-    // Text reaching here came from JSON or from the service, so it is UTF-8;
-    // replacing instead of throwing keeps a stray byte from escaping as an exception.
-    return body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
 http::Request grant(const AuthEndpoint& endpoint, const char* grant_type, const ordered_json& body)
 {
     http::Request request;
     request.method = http::Method::Post;
     request.url = endpoint.base_url + "/auth/v1/token?grant_type=" + grant_type;
     request.headers = {{"apikey", endpoint.api_key}, {"Content-Type", "application/json"}};
-    request.body = compact(body);
+    request.body = base::json_text(body);
     return request;
 }
 
@@ -78,7 +72,7 @@ http::Request verify_factor_request(const AuthEndpoint& endpoint, const std::str
     ordered_json body;
     body["challenge_id"] = challenge_id;
     body["code"] = code;
-    return with_session(endpoint, factor_url(endpoint, factor_id, "verify"), access_token, compact(body));
+    return with_session(endpoint, factor_url(endpoint, factor_id, "verify"), access_token, base::json_text(body));
 }
 
 http::Request logout_request(const AuthEndpoint& endpoint, const std::string& access_token)

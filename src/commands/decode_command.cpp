@@ -41,7 +41,9 @@ public:
     std::expected<std::optional<std::string>, std::string> string_or_null(std::string_view key) const
     {
         auto value = find(key);
-        if (!value || value->is_null())
+        if (!value)
+            return Refusal("missing argument \"" + std::string(key) + "\"");
+        if (value->is_null())
             return std::optional<std::string>();
         if (!value->is_string())
             return Refusal("argument \"" + std::string(key) + "\" must be a string or null");

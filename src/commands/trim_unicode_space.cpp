@@ -1,5 +1,7 @@
 #include "commands/handlers.h"
 
+#include "base/utf8.h"
+
 namespace gx::commands {
 
 namespace {
@@ -14,24 +16,6 @@ unsigned char byte_at(std::string_view text, std::size_t i)
 {
     return static_cast<unsigned char>(text[i]);
 }
-
-/// Length of the UTF-8 sequence starting at `i` and its code point; 0 when malformed.
-std::size_t decode_at(std::string_view text, std::size_t i, char32_t& out)
-{
-    unsigned char lead = byte_at(text, i);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char next = byte_at(text, i + k);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (next & 0x3F);
-    }
-    out = c;
-    return length;
-}
 } // namespace
 
 std::string trim_unicode_space(std::string_view text)
@@ -39,7 +23,7 @@ std::string trim_unicode_space(std::string_view text)
     std::size_t begin = 0;
     char32_t c = 0;
     while (begin < text.size()) {
-        std::size_t length = decode_at(text, begin, c);
+        std::size_t length = base::decode_utf8_at(text, begin, c);
         if (length == 0 || !is_unicode_space(c))
             break;
         begin += length;
@@ -50,7 +34,7 @@ std::string trim_unicode_space(std::string_view text)
         std::size_t start = end - 1;
         while (start > begin && (byte_at(text, start) & 0xC0) == 0x80)
             --start;
-        std::size_t length = decode_at(text, start, c);
+        std::size_t length = base::decode_utf8_at(text, start, c);
         if (length != end - start || !is_unicode_space(c))
             break;
         end = start;

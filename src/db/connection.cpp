@@ -97,6 +97,9 @@ std::expected<Connection, DbError> Connection::open(const std::filesystem::path&
     if (code != SQLITE_OK)
         return std::unexpected(error_of(raw, code));
     sqlite3_extended_result_codes(raw, 1);
+    // SQLite quietly opens a file it may not write read-only; every later write would fail.
+    if (sqlite3_db_readonly(raw, "main") == 1)
+        return std::unexpected(DbError{SQLITE_READONLY, "the file can only be opened read-only"});
     return connection;
 }
 

@@ -55,7 +55,8 @@ private:
 /// One SQLite connection. Not thread-safe by itself: `Db` puts it behind a mutex.
 class Connection {
 public:
-    /// Opens (creating if missing) the database file read-write.
+    /// Opens (creating if missing) the database file read-write; a file that can only be
+    /// read is refused.
     [[nodiscard]] static std::expected<Connection, DbError> open(const std::filesystem::path& file);
     /// Opens a fresh in-memory database.
     [[nodiscard]] static std::expected<Connection, DbError> open_memory();

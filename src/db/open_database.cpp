@@ -2,6 +2,7 @@
 
 #include "db/schema.h"
 
+#include <cstdio>
 #include <system_error>
 
 namespace gx::db {
@@ -35,8 +36,13 @@ std::expected<Connection, DbError> open_file(const std::filesystem::path& data_f
 
 std::expected<std::unique_ptr<Db>, std::string> open_database(const std::filesystem::path& data_folder)
 {
-    if (auto file = open_file(data_folder))
+    auto file = open_file(data_folder);
+    if (file)
         return std::make_unique<Db>(std::move(*file), Db::Storage::File);
+    // Say why, so the person can see why nothing of this run is kept.
+    std::string line = "db: ใช้ " + (data_folder / database_file_name).string() + " ไม่ได้ (" + file.error().message +
+                       ") — ใช้ฐานข้อมูลในหน่วยความจำแทน ข้อมูลรอบนี้จะไม่ถูกเก็บ\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 
     auto memory = Connection::open_memory();
     if (!memory)

@@ -15,8 +15,9 @@ inline constexpr const char* memory_database_failed = "เปิดฐานข�
 
 /// Opens `index.db` in `data_folder` (creating folder and file as needed) with WAL and
 /// synchronous FULL, the schema and its upgrades. When the file cannot be opened or
-/// prepared, falls back to an in-memory database with the same schema, which keeps
-/// nothing after exit. Fails only when even that cannot be opened.
+/// prepared (a file that opens only read-only included), falls back to an in-memory
+/// database with the same schema, which keeps nothing after exit, and says why on
+/// standard error. Fails only when even that cannot be opened.
 [[nodiscard]] std::expected<std::unique_ptr<Db>, std::string> open_database(const std::filesystem::path& data_folder);
 
 /// Applies the pragmas, the schema batch and the upgrades to an open connection.

@@ -67,7 +67,8 @@ struct HttpClient::Shared {
     }
 };
 
-std::expected<std::unique_ptr<HttpClient>, std::string> HttpClient::create(ClientLimits limits)
+std::expected<std::unique_ptr<HttpClient>, std::string> HttpClient::create(ClientLimits limits,
+                                                                         const runtime::Clock& clock)
 {
     if (auto init = init_curl_once(); !init)
         return std::unexpected(init.error());
@@ -82,11 +83,11 @@ std::expected<std::unique_ptr<HttpClient>, std::string> HttpClient::create(Clien
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK)
         return std::unexpected(std::string("curl_share_setopt failed"));
-    return std::unique_ptr<HttpClient>(new HttpClient(limits, std::move(shared)));
+    return std::unique_ptr<HttpClient>(new HttpClient(limits, clock, std::move(shared)));
 }
 
-HttpClient::HttpClient(ClientLimits limits, std::unique_ptr<Shared> shared)
-    : limits_(limits), shared_(std::move(shared))
+HttpClient::HttpClient(ClientLimits limits, const runtime::Clock& clock, std::unique_ptr<Shared> shared)
+    : limits_(limits), clock_(clock), shared_(std::move(shared))
 {
 }
 
@@ -169,7 +170,7 @@ std::expected<Response, TransportError> HttpClient::send(const Request& request,
     // A caller that has already given up sends nothing.
     if (cancel.is_cancelled())
         return std::unexpected(TransportError{TransportError::Kind::Cancelled, "cancelled", std::nullopt});
-    Receiver receiver(request.max_body_bytes);
+    Receiver receiver(request.max_body_bytes, clock_);
     char error_buffer[CURL_ERROR_SIZE] = {};
     auto prepared = prepare(request, limits_, shared_->share.get(), receiver, error_buffer);
     if (!prepared)
@@ -225,7 +226,8 @@ std::expected<Response, TransportError> HttpClient::send(const Request& request,
         auto kind = receiver.head_complete() ? TransportError::Kind::BodyRead : TransportError::Kind::NoAnswer;
         return std::unexpected(failure(kind, std::move(detail), receiver));
     }
-    Response response{receiver.head().status, receiver.head().headers, receiver.take_body()};
+    Response response{receiver.head().status, receiver.head().headers, receiver.take_body(),
+                      receiver.head().received_at_unix};
     return response;
 }
 

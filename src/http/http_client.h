@@ -27,8 +27,9 @@ struct ClientLimits {
 /// Certificates and host names are always checked.
 class HttpClient {
 public:
-    /// Fails only when libcurl cannot be set up.
-    [[nodiscard]] static std::expected<std::unique_ptr<HttpClient>, std::string> create(ClientLimits limits);
+    /// Fails only when libcurl cannot be set up. `clock` dates each answer's head.
+    [[nodiscard]] static std::expected<std::unique_ptr<HttpClient>, std::string> create(ClientLimits limits,
+                                                                                      const runtime::Clock& clock);
 
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -43,9 +44,10 @@ public:
 
 private:
     struct Shared;
-    HttpClient(ClientLimits limits, std::unique_ptr<Shared> shared);
+    HttpClient(ClientLimits limits, const runtime::Clock& clock, std::unique_ptr<Shared> shared);
 
     ClientLimits limits_;
+    const runtime::Clock& clock_;
     std::unique_ptr<Shared> shared_;
 };
 

@@ -67,6 +67,7 @@ void Receiver::end_of_block()
     if (head_.status < 200)
         return;
     head_complete_ = true;
+    head_.received_at_unix = clock_.now_unix();
     if (!max_body_bytes_)
         return;
     auto announced = first_header(head_.headers, "Content-Length");

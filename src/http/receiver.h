@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/response.h"
+#include "runtime/clock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,11 @@ namespace gx::http {
 /// answer (interim 1xx blocks are dropped) and the body, within an optional cap.
 class Receiver {
 public:
-    explicit Receiver(std::optional<std::uint64_t> max_body_bytes) : max_body_bytes_(max_body_bytes) {}
+    /// `clock` dates the head when it is complete.
+    Receiver(std::optional<std::uint64_t> max_body_bytes, const runtime::Clock& clock)
+        : max_body_bytes_(max_body_bytes), clock_(clock)
+    {
+    }
 
     /// One header line, CRLF included. False asks libcurl to stop (body above the cap).
     [[nodiscard]] bool take_header_line(std::string_view line);
@@ -34,6 +39,7 @@ private:
     void end_of_block();
 
     std::optional<std::uint64_t> max_body_bytes_;
+    const runtime::Clock& clock_;
     ResponseHead head_;
     bool head_complete_ = false;
     bool too_large_ = false;

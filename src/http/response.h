@@ -33,6 +33,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct ResponseHead {
     int status = 0;
     Headers headers;
+    /// Local unix time when the head had arrived, before any of the body.
+    std::int64_t received_at_unix = 0;
 };
 
 /// A complete answer.
@@ -40,6 +42,8 @@ struct Response {
     int status = 0;
     Headers headers;
     std::string body;
+    /// Local unix time when the head had arrived, before any of the body.
+    std::int64_t received_at_unix = 0;
 };
 
 } // namespace gx::http

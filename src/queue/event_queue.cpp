@@ -1,4 +1,5 @@
 #include "queue/event_queue.h"
+#include "base/json_text.h"
 
 #include "app/app.h"
 #include "db/kv.h"
@@ -17,18 +18,13 @@ constexpr std::string_view insert_monotonic =
     "insert into queue (user_id, action, body, at_unix, offset) "
     "select ?1, ?2, ?3, max(?4, coalesce(max(at_unix), 0)), ?5 from queue where user_id = ?1";
 
-std::string compact_text(const nlohmann::json& body)
-{
-    // Replacing invalid UTF-8 instead of throwing: nothing may be thrown out of the queue.
-    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 } // namespace
 
 std::expected<std::int64_t, db::DbError> enqueue(db::Connection& db, std::string_view user_id,
                                                  std::string_view action, const nlohmann::json& body,
                                                  std::int64_t offset, std::int64_t at)
 {
-    const std::string text = compact_text(body);
+    const std::string text = base::json_text(body);
     if (auto inserted = db.run(insert_monotonic, {user_id, action, std::string_view(text), at, offset}); !inserted)
         return std::unexpected(inserted.error());
     return db.last_insert_rowid();

@@ -1,4 +1,5 @@
 #include "state/snapshot.h"
+#include "base/json_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,8 +71,7 @@ std::string to_json_text(const StateSnapshot& snapshot)
     json["library_loading"] = snapshot.library_loading;
     json["busy_font"] = std::move(busy);
     json["close_prompt"] = snapshot.close_prompt;
-    // Replace invalid UTF-8 rather than fail: a push must never be lost to one bad name.
-    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return base::json_text(json);
 }
 
 } // namespace gx::state

@@ -146,6 +146,25 @@ TEST_F(ApiClientTest, OffsetFollowsTheServiceClock)
     EXPECT_NEAR(static_cast<double>(offset.load()), static_cast<double>(expected), 2.0);
 }
 
+// Real time on purpose: the answer's head comes at once and its body three seconds later,
+// and the offset must be measured against the head, not the end of the body.
+TEST_F(ApiClientTest, OffsetIsMeasuredWhenTheHeadArrivesNotWhenTheBodyEnds)
+{
+    runtime::SystemClock real_clock;
+    std::atomic<std::int64_t> measured{untouched};
+    auto made = ApiClient::create({service->base_url(), service->api_key()}, real_clock, measured);
+    ASSERT_TRUE(made) << made.error();
+    service->set_date_offset(std::chrono::seconds(1'000));
+    auto slow = devservice::scripted_answer(200, R"({"ok":true})");
+    slow.body_delay = std::chrono::seconds(3);
+    answer_next(devservice::route::sub_font, slow);
+
+    ASSERT_TRUE((*made)->post_action("tok", status_body, never));
+    // "Date" has whole seconds, so the head is dated within a second of it.
+    EXPECT_GE(measured.load(), 999);
+    EXPECT_LE(measured.load(), 1'001);
+}
+
 TEST_F(ApiClientTest, RenderNeedsNoSessionAndGivesTheBytes)
 {
     answer_next(devservice::route::render, devservice::scripted_answer(200, std::string("\x89PNG\r\n\x1a\n", 8) + "img", "image/png"));

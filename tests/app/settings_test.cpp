@@ -69,6 +69,8 @@ TEST_F(SettingsTest, UnusableValuesStopStartUpNamingTheirSource)
         {{}, R"({"web_url": "mailto:a@b"})", "\"web_url\" in"},
         {{}, R"([1, 2])", "not a JSON object"},
         {{}, R"({"service_url": )", "not a JSON object"},
+        {{{"GLYPHIX_WEB_URL", "https://web.example/\xe0"}}, "", "GLYPHIX_WEB_URL is not valid UTF-8"},
+        {{{"GLYPHIX_SERVICE_URL", "https://a.example/\xc0\xaf"}}, "", "not valid UTF-8"},
     };
     for (const auto& c : cases) {
         auto file = c.config.empty() ? folder.path() / "absent.json" : write_config(c.config);

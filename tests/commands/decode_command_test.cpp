@@ -46,6 +46,7 @@ TEST(DecodeCommand, RefusesBadCallsBeforeAnyWork)
         {"set_favourite", {{"fontId", "x"}}, "missing argument \"on\""},
         {"login", {{"email", "a@b.test"}}, "missing argument \"password\""},
         {"preview", {{"fontId", "x"}, {"text", 7}}, "argument \"text\" must be a string or null"},
+        {"preview", {{"fontId", "x"}}, "missing argument \"text\""},
         {"open_external", {{"target", "elsewhere"}}, "unknown target \"elsewhere\""},
         {"respond_close", {{"confirm", 1}}, "argument \"confirm\" must be a boolean"},
         {"get_state", json::array({1}), "arguments must be an object"},
@@ -63,7 +64,7 @@ TEST(DecodeCommand, KeepsArgumentsExactly)
     ASSERT_TRUE(login.has_value());
     EXPECT_EQ(std::get<Login>(*login).password, " pw ");
 
-    auto preview = decode_command("preview", {{"fontId", "x"}});
+    auto preview = decode_command("preview", {{"fontId", "x"}, {"text", nullptr}});
     ASSERT_TRUE(preview.has_value());
     EXPECT_FALSE(std::get<Preview>(*preview).text.has_value());
 }

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace gx::db {
 namespace {
@@ -39,6 +45,48 @@ std::string scalar_text(Connection& db, std::string_view sql)
         return "<none>";
     return rows->column_text(0);
 }
+
+/// Makes `file` one that SQLite can open only read-only: for an ordinary user, no write
+/// permission; for root (who ignores permissions), the immutable attribute. Undone on
+/// destruction so the folder can be removed.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(std::filesystem::path file) : file_(std::move(file))
+    {
+        if (geteuid() != 0) {
+            std::filesystem::permissions(file_, std::filesystem::perms::owner_read);
+            made_ = true;
+            return;
+        }
+        made_ = set_immutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        if (made_ && geteuid() == 0)
+            set_immutable(false);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    [[nodiscard]] bool made() const { return made_; }
+
+private:
+    bool set_immutable(bool on) const
+    {
+        int fd = ::open(file_.c_str(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path file_;
+    bool made_ = false;
+};
 
 TEST(OpenDatabase, FreshFolderGetsEveryTableAndUpgradeColumnInWalMode)
 {
@@ -129,6 +177,30 @@ TEST(OpenDatabase, UnopenableFileFallsBackToMemoryThatStillWorks)
     auto conn = (*db)->lock();
     EXPECT_TRUE(conn->run("insert into kv (k, v) values ('a', 'b')"));
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "index.db"));
+}
+
+TEST(OpenDatabase, FileThatOpensOnlyReadOnlyFallsBackToMemoryAndSaysWhy)
+{
+    TempDir folder;
+    {
+        auto db = open_database(folder.path());
+        ASSERT_TRUE(db.has_value());
+        ASSERT_TRUE((*db)->lock()->run("insert into kv (k, v) values ('email', 'a@b.test')"));
+    }
+    ReadOnlyFile read_only(folder.path() / "index.db");
+    if (!read_only.made())
+        GTEST_SKIP() << "this file system cannot make a file immutable";
+
+    ::testing::internal::CaptureStderr();
+    auto db = open_database(folder.path());
+    std::string said = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(db.has_value());
+    EXPECT_TRUE((*db)->in_memory());
+    EXPECT_TRUE((*db)->lock()->run("insert into kv (k, v) values ('signed_out', '1')"));
+    EXPECT_NE(said.find((folder.path() / "index.db").string()), std::string::npos) << said;
+    EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(OpenDatabase, FileThatIsNotADatabaseFallsBackToMemoryAndIsLeftAlone)

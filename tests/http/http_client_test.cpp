@@ -21,7 +21,7 @@ protected:
         auto made = devservice::DevService::create({});
         ASSERT_TRUE(made) << made.error();
         service = std::move(*made);
-        auto made_client = HttpClient::create({runtime::Millis(30'000), runtime::Millis(8'000)});
+        auto made_client = HttpClient::create({runtime::Millis(30'000), runtime::Millis(8'000)}, clock);
         ASSERT_TRUE(made_client) << made_client.error();
         client = std::move(*made_client);
     }
@@ -45,6 +45,7 @@ protected:
         return fault;
     }
 
+    runtime::SystemClock clock;
     std::unique_ptr<devservice::DevService> service;
     std::unique_ptr<HttpClient> client;
     runtime::CancelToken never;

@@ -1,5 +1,6 @@
 #include "http/receiver.h"
 #include "http/url.h"
+#include "runtime/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@ bool feed_head(Receiver& receiver, std::initializer_list<std::string_view> lines
     return true;
 }
 
+runtime::ManualClock test_clock;
+
 TEST(Receiver, KeepsTheFinalHeadInOrder)
 {
-    Receiver receiver(std::nullopt);
+    Receiver receiver(std::nullopt, test_clock);
     ASSERT_TRUE(feed_head(receiver, {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 404 Not Found\r\n",
                                      "Date:  Sun, 06 Nov 1994 08:49:37 GMT \r\n", "X-Long: one\r\n", "\t two\r\n",
                                      "date: second\r\n", "\r\n"}));
@@ -32,9 +35,21 @@ TEST(Receiver, KeepsTheFinalHeadInOrder)
 
 TEST(Receiver, InterimAnswerIsNotTheHead)
 {
-    Receiver receiver(std::nullopt);
+    Receiver receiver(std::nullopt, test_clock);
     ASSERT_TRUE(feed_head(receiver, {"HTTP/1.1 100 Continue\r\n", "\r\n"}));
     EXPECT_FALSE(receiver.head_complete());
+}
+
+TEST(Receiver, DatesTheHeadWhenItIsCompleteNotWhenTheBodyEnds)
+{
+    runtime::ManualClock clock(1'000);
+    Receiver receiver(std::nullopt, clock);
+    ASSERT_TRUE(feed_head(receiver, {"HTTP/1.1 200 OK\r\n", "Content-Length: 2\r\n"}));
+    clock.advance(runtime::Millis(5'000));
+    ASSERT_TRUE(receiver.take_header_line("\r\n"));
+    clock.advance(runtime::Millis(7'000));
+    ASSERT_TRUE(receiver.take_body_piece("ok"));
+    EXPECT_EQ(receiver.head().received_at_unix, 1'005);
 }
 
 struct CapCase {
@@ -59,7 +74,7 @@ class ReceiverCap : public ::testing::TestWithParam<CapCase> {};
 TEST_P(ReceiverCap, StopsAsSoonAsTheCapIsPassed)
 {
     const auto& c = GetParam();
-    Receiver receiver(c.cap);
+    Receiver receiver(c.cap, test_clock);
     bool go_on = receiver.take_header_line("HTTP/1.1 200 OK\r\n");
     if (c.announced)
         go_on = go_on && receiver.take_header_line("Content-Length: " + std::string(*c.announced) + "\r\n");

@@ -45,6 +45,9 @@ struct Fault {
     std::vector<std::pair<std::string, std::string>> headers{};
     /// Wait before answering; going offline cuts the wait short and drops the connection.
     std::chrono::milliseconds delay{0};
+    /// Wait between the status line and headers and the body (a slow body); going offline
+    /// cuts the wait short and drops the connection.
+    std::chrono::milliseconds body_delay{0};
     Drop drop = Drop::No;
     DateHeader date = DateHeader::Present;
 };

@@ -1,4 +1,5 @@
 #include "platform/headless/headless_shell.h"
+#include "base/json_text.h"
 
 #include <cstdio>
 #include <string>
@@ -90,7 +91,7 @@ std::expected<void, std::string> HeadlessShell::open_uri(const std::string& url)
 {
     ordered_json line;
     line["open"] = url;
-    write_line(line.dump());
+    write_line(base::json_text(line));
     return {};
 }
 
@@ -112,7 +113,7 @@ void HeadlessShell::handle_line(ShellEvents& events, const std::string& line)
         ordered_json refusal;
         refusal["id"] = nullptr;
         refusal["refused"] = "not a JSON object";
-        write_line(refusal.dump());
+        write_line(base::json_text(refusal));
         return;
     }
     if (auto window = message.find("window"); window != message.end()) {
@@ -159,7 +160,7 @@ void HeadlessShell::handle_command(ShellEvents& events, const nlohmann::json& me
             line["refused"] = std::move(reply.refusal);
             break;
         }
-        write_line(line.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+        write_line(base::json_text(line));
     };
 
     auto command = message.find("command");
