@@ -1,5 +1,7 @@
 #include "platform/headless/headless_shell.h"
 
+#include "platform/shell_envelope.h"
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -148,18 +150,8 @@ void HeadlessShell::handle_command(ShellEvents& events, const nlohmann::json& me
     auto respond = [this, id](ShellReply reply) {
         ordered_json line;
         line["id"] = id;
-        switch (reply.kind) {
-        case ShellReply::Kind::Ok:
-            line["ok"] = std::move(reply.value);
-            break;
-        case ShellReply::Kind::Error:
-            line["error"] = std::move(reply.value);
-            break;
-        case ShellReply::Kind::Refused:
-            line["refused"] = std::move(reply.refusal);
-            break;
-        }
-        write_line(line.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+        line.update(reply_envelope(std::move(reply)));
+        write_line(envelope_text(line));
     };
 
     auto command = message.find("command");
