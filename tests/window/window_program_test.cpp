@@ -12,6 +12,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace gx {
@@ -188,6 +191,11 @@ struct CloseRoute {
     std::function<void(X11Desktop&, unsigned long window)> close;
 };
 
+void PrintTo(const CloseRoute& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
 class WindowClose : public WindowProgram, public ::testing::WithParamInterface<CloseRoute> {};
 
 TEST_P(WindowClose, ClosingBeforeTheLibraryEndsTheProgramWithCodeZero)
@@ -208,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                            " key --clearmodifiers ctrl+w";
                                      ASSERT_EQ(std::system(command.c_str()), 0);
                                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& route) { return std::string(route.param.name); });
 
 TEST_F(WindowProgram, TerminationSignalsRunTheQuitPathAndExitWithZero)
 {

@@ -6,7 +6,10 @@
 
 #include <string>
 
-extern "C" GResource* gx_page_get_resource(void);
+extern "C" {
+GResource* gx_page_get_resource(void);
+void gx_page_register_resource(void);
+}
 
 namespace gx::platform {
 
@@ -78,6 +81,9 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data)
 
 GResource* compiled_in_page()
 {
+    // The generated resource exists once registered.
+    static const bool registered = (gx_page_register_resource(), true);
+    (void)registered;
     return gx_page_get_resource();
 }
 
