@@ -43,6 +43,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+/// window.open from a click: the browser gets the address, the page gets no window.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer)
+{
+    if (webkit_navigation_action_is_user_gesture(action))
+        open_outside(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+}
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*, gpointer)
 {
     return TRUE; // no menu
@@ -74,6 +82,7 @@ PageView::PageView(const PageViewOptions& options, PageBridgeEvents events)
 
     bridge_ = std::make_unique<PageBridge>(content, options.web_url, std::move(events));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
     if (!options.developer_extras)
         g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
