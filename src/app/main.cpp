@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "platform/folders.h"
 #include "platform/headless/headless_shell.h"
+#include "platform/linux/gtk_shell.h"
 #include "platform/linux/secret_credential_store.h"
 #include "runtime/clock.h"
 #include "state/snapshot.h"
@@ -18,6 +19,7 @@ constexpr const char* usage = R"(glyphix Font Manager — the desktop client of 
 Usage: glyphix [--headless | --version | --help]
 
   --headless   replace the window with standard input and output, one JSON object per line
+               (without it the program opens its window; a second start focuses it)
   --version    print the version and exit
   --help       print this text and exit
 
@@ -25,6 +27,7 @@ Settings (strongest first): the environment variables GLYPHIX_SERVICE_URL,
 GLYPHIX_API_KEY and GLYPHIX_WEB_URL; the file $XDG_CONFIG_HOME/com.gx.mgr/config.json
 with the keys "service_url", "api_key" and "web_url"; built-in defaults that point
 at the local stand-in service on http://127.0.0.1:47800.
+GLYPHIX_DEVTOOLS=1 turns on the page's developer tools and context menu.
 )";
 
 int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings)
@@ -68,10 +71,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    if (!headless) {
-        std::fputs("glyphix: the window is not part of this build yet; run with --headless\n", stderr);
-        return 2;
+    if (headless) {
+        gx::platform::HeadlessShell shell(std::cin, std::cout);
+        return run_program(shell, std::move(*settings));
     }
-    gx::platform::HeadlessShell shell(std::cin, std::cout);
+    gx::platform::GtkShell shell(gx::platform::shell_options_from_environment(settings->web_url));
     return run_program(shell, std::move(*settings));
 }

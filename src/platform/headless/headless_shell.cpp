@@ -1,6 +1,8 @@
 #include "platform/headless/headless_shell.h"
 #include "base/json_text.h"
 
+#include "platform/shell_envelope.h"
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -149,17 +151,7 @@ void HeadlessShell::handle_command(ShellEvents& events, const nlohmann::json& me
     auto respond = [this, id](ShellReply reply) {
         ordered_json line;
         line["id"] = id;
-        switch (reply.kind) {
-        case ShellReply::Kind::Ok:
-            line["ok"] = std::move(reply.value);
-            break;
-        case ShellReply::Kind::Error:
-            line["error"] = std::move(reply.value);
-            break;
-        case ShellReply::Kind::Refused:
-            line["refused"] = std::move(reply.refusal);
-            break;
-        }
+        line.update(reply_envelope(std::move(reply)));
         write_line(base::json_text(line));
     };
 
