@@ -1,9 +1,9 @@
 #include "api/api_client.h"
-#include "base/json_text.h"
 
 #include "api/map_error_body.h"
 #include "api/server_date.h"
 #include "app/app.h"
+#include "base/json_text.h"
 #include "http/client_fault.h"
 #include "http/url.h"
 

@@ -1,6 +1,6 @@
 #include "auth/auth_requests.h"
-#include "base/json_text.h"
 
+#include "base/json_text.h"
 #include "http/url.h"
 
 #include <nlohmann/json.hpp>

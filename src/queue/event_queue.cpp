@@ -1,7 +1,7 @@
 #include "queue/event_queue.h"
-#include "base/json_text.h"
 
 #include "app/app.h"
+#include "base/json_text.h"
 #include "db/kv.h"
 #include "queue/queue_log.h"
 #include "queue/signed_in_user.h"

@@ -1,4 +1,5 @@
 #include "state/snapshot.h"
+
 #include "base/json_text.h"
 
 #include <nlohmann/json.hpp>

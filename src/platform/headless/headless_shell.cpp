@@ -1,6 +1,6 @@
 #include "platform/headless/headless_shell.h"
-#include "base/json_text.h"
 
+#include "base/json_text.h"
 #include "platform/shell_envelope.h"
 
 #include <cstdio>
