@@ -1,6 +1,7 @@
 // Signing in and out through `glyphix --headless` against the stand-in service, with the
 // saved sign-in in the Secret Service of the test's own desktop session.
 
+#include "headless/headless_program.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -8,8 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,30 +18,8 @@ namespace {
 
 using nlohmann::json;
 using testing::ChildProcess;
-
-/// Standard output of a shell command, without its trailing line break.
-std::string output_of(const std::string& command)
-{
-    struct PipeClose {
-        void operator()(FILE* pipe) const { pclose(pipe); }
-    };
-    std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
-    if (!pipe)
-        return {};
-    std::string out;
-    std::array<char, 256> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-/// The saved sign-in as any program of the desktop finds it; empty when there is none.
-std::string saved_sign_in()
-{
-    return output_of("secret-tool lookup service com.gx.mgr account refresh_token 2>/dev/null");
-}
+using testing::output_of;
+using testing::saved_sign_in;
 
 class HeadlessSignIn : public ::testing::Test {
 protected:
@@ -50,18 +27,12 @@ protected:
     {
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
-        devservice::Options options;
-        options.demo_data = devservice::DemoData::On;
-        auto made = devservice::DevService::create(options);
+        auto made = testing::start_demo_service();
         ASSERT_TRUE(made) << made.error();
         service = std::move(*made);
         ASSERT_EQ(saved_sign_in(), "");
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"},
-                                           {{"XDG_DATA_HOME", (folder.path() / "data").string()},
-                                            {"XDG_CONFIG_HOME", (folder.path() / "config").string()},
-                                            {"GLYPHIX_SERVICE_URL", service->base_url()},
-                                            {"GLYPHIX_API_KEY", service->api_key()},
-                                            {"GLYPHIX_WEB_URL", "https://glyphix.example"}});
+        auto started =
+            ChildProcess::start(GLYPHIX_BINARY, {"--headless"}, testing::program_environment(folder.path(), *service));
         ASSERT_TRUE(started);
         child.emplace(std::move(*started));
     }
