@@ -1,7 +1,7 @@
 // Signing in and out through `glyphix --headless` against the stand-in service, with the
 // saved sign-in in the Secret Service of the test's own desktop session.
 
-#include "support/child_process.h"
+#include "headless/headless_program.h"
 #include "support/temp_dir.h"
 
 #include <devservice/dev_service.h>
@@ -18,7 +18,6 @@ namespace gx {
 namespace {
 
 using nlohmann::json;
-using testing::ChildProcess;
 
 /// Standard output of a shell command, without its trailing line break.
 std::string output_of(const std::string& command)
@@ -56,40 +55,25 @@ protected:
         ASSERT_TRUE(made) << made.error();
         service = std::move(*made);
         ASSERT_EQ(saved_sign_in(), "");
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"},
-                                           {{"XDG_DATA_HOME", (folder.path() / "data").string()},
-                                            {"XDG_CONFIG_HOME", (folder.path() / "config").string()},
-                                            {"GLYPHIX_SERVICE_URL", service->base_url()},
-                                            {"GLYPHIX_API_KEY", service->api_key()},
-                                            {"GLYPHIX_WEB_URL", "https://glyphix.example"}});
-        ASSERT_TRUE(started);
-        child.emplace(std::move(*started));
+        program.emplace();
+        ASSERT_TRUE(program->start(folder.path(), service->base_url(), service->api_key()));
     }
 
     void TearDown() override
     {
-        if (!child)
-            return;
-        child->close_input();
-        EXPECT_EQ(child->wait(std::chrono::seconds(20)), 0);
+        if (program) {
+            EXPECT_EQ(program->stop(), 0);
+        }
     }
 
-    /// Sends a command and reads up to its answer; every line read is kept in `seen`.
+    /// Sends a command and reads up to its answer (the ids count up from 1).
     json call(int id, const char* command, json args = json::object())
     {
-        json message{{"id", id}, {"command", command}, {"args", std::move(args)}};
-        EXPECT_TRUE(child->write_line(message.dump()));
-        while (auto line = child->read_line(std::chrono::seconds(30))) {
-            seen_text += *line + "\n";
-            auto parsed = json::parse(*line, nullptr, false);
-            EXPECT_FALSE(parsed.is_discarded()) << *line;
-            if (parsed.contains("event"))
-                last_state = parsed["payload"];
-            if (parsed.value("id", json()) == id)
-                return parsed;
-        }
-        ADD_FAILURE() << "no answer to " << command;
-        return json();
+        auto answer = program->call(command, std::move(args));
+        EXPECT_EQ(answer.value("id", json()), id);
+        last_state = program->last_state;
+        seen_text = program->seen_text;
+        return answer;
     }
 
     /// True when `text` occurs in any file below the program's data folder.
@@ -107,7 +91,7 @@ protected:
 
     testing::TempDir folder;
     std::unique_ptr<devservice::DevService> service;
-    std::optional<ChildProcess> child;
+    std::optional<testing::HeadlessProgram> program;
     json last_state;
     std::string seen_text;
 };

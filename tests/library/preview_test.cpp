@@ -4,11 +4,11 @@
 #include "devservice/png_image.h"
 #include "library/library_service.h"
 #include "library/preview_keys.h"
+#include "support/data_url.h"
 
 namespace gx::testing {
 namespace {
 
-constexpr std::string_view data_prefix = "data:image/png;base64,";
 constexpr const char* storage_prefix = "/storage/v1/object/public/tester-cache/";
 constexpr const char* render_path = "/functions/v1/render-tester";
 
@@ -35,33 +35,14 @@ protected:
                library::preview_cache_file_name(font.id, text, font.ver.value_or(""));
     }
 
-    /// The PNG bytes of a data address, checked to be a picture with ink on it.
+    /// A data address of a picture with ink on it.
     static void expect_inked_png(const std::string& address)
     {
-        ASSERT_TRUE(address.starts_with(data_prefix)) << address.substr(0, 40);
-        auto bytes = decode_base64(address.substr(data_prefix.size()));
-        auto image = devservice::testing::decode_png(bytes);
+        auto png = png_of_data_url(address);
+        ASSERT_TRUE(png) << address.substr(0, 40);
+        auto image = devservice::testing::decode_png(*png);
         ASSERT_TRUE(image);
         EXPECT_GT(image->inked(), 500u);
-    }
-
-    static std::string decode_base64(std::string_view text)
-    {
-        constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string bytes;
-        std::uint32_t bits = 0;
-        int count = 0;
-        for (char c : text) {
-            if (c == '=')
-                break;
-            bits = (bits << 6) | static_cast<std::uint32_t>(alphabet.find(c));
-            count += 6;
-            if (count >= 8) {
-                count -= 8;
-                bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-            }
-        }
-        return bytes;
     }
 
     void set_font_version(std::optional<std::string> ver)
