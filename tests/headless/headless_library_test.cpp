@@ -30,11 +30,9 @@ class HeadlessLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        if (!testing::has_desktop_session())
             GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
-        devservice::Options options;
-        options.demo_data = devservice::DemoData::On;
-        auto made = devservice::DevService::create(options);
+        auto made = testing::start_demo_service();
         ASSERT_TRUE(made) << made.error();
         service = std::move(*made);
         start_and_sign_in();

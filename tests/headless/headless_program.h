@@ -5,6 +5,7 @@
 
 #include "support/child_process.h"
 
+#include <devservice/dev_service.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,20 @@
 #include <vector>
 
 namespace gx::testing {
+
+/// The saved sign-in lives in the Secret Service: these tests need scripts/test-env's session bus.
+inline bool has_desktop_session()
+{
+    return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+}
+
+/// The stand-in with its demo accounts and library, on a free port.
+inline auto start_demo_service()
+{
+    devservice::Options options;
+    options.demo_data = devservice::DemoData::On;
+    return devservice::DevService::create(options);
+}
 
 class HeadlessProgram {
 public:
