@@ -113,7 +113,10 @@ describe("page and back end together", () => {
     const fonts = backend.latest.fonts;
     assert.ok(fonts.length > 0, "the demo library has fonts");
     await page.getByRole("heading", { name: "คลังฟอนต์", exact: true }).waitFor({ timeout: 30_000 });
-    await until(async () => (await page.locator(".font-row").count()) === fonts.length, { what: "every row", timeout: 30_000 });
+    // Only the rows near the visible part exist in the page.
+    await until(async () => (await page.locator(".font-row").count()) > 0, { what: "library rows", timeout: 30_000 });
+    const firstName = await page.locator(".font-row").first().textContent();
+    assert.ok(firstName.includes(fonts[0].name), `the first row shows ${fonts[0].name}: ${firstName}`);
 
     // Rows in view (and a little beyond) ask for their previews; each must arrive as a real image.
     const loaded = () =>
