@@ -1,5 +1,8 @@
 // The shipped page against the real back end (`glyphix --headless`) and the stand-in service.
 import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import os from "node:os";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser } from "../ui/support/browser.mjs";
 import { expectSoon, until } from "../ui/support/eventually.mjs";
@@ -8,6 +11,7 @@ import { HeadlessBackend } from "./support/headless-backend.mjs";
 import { openRelayedPage } from "./support/relay-page.mjs";
 
 const WEB_URL = "https://web.glyphix.test";
+const SCREENSHOTS = process.env.GLYPHIX_SCREENSHOTS || path.join(os.tmpdir(), "glyphix-screenshots");
 const DEMO = { email: "demo@glyphix.test", password: "glyphix-demo" };
 
 function required(name) {
@@ -101,6 +105,38 @@ describe("page and back end together", () => {
     return;
     await until(async () => (await page.locator(".font-row").count()) > 0, { what: "library rows", timeout: 30_000 });
     assert.equal(backend.latest.email, DEMO.email);
+  });
+
+  test("the library shows every visible demo font as its real rendered preview", async () => {
+    const { page } = session;
+    if (backend.latest?.screen !== "library") {
+      const login = await backend.command("login", DEMO);
+      assert.deepEqual(login, { ok: { mfa_required: false } });
+    }
+    assert.deepEqual(await backend.command("refresh_library", {}), { ok: null });
+    const fonts = backend.latest.fonts;
+    assert.ok(fonts.length > 0, "the demo library has fonts");
+    await page.getByRole("heading", { name: "คลังฟอนต์", exact: true }).waitFor({ timeout: 30_000 });
+    // Only the rows near the visible part exist in the page.
+    await until(async () => (await page.locator(".font-row").count()) > 0, { what: "library rows", timeout: 30_000 });
+    const firstName = await page.locator(".font-row").first().textContent();
+    assert.ok(firstName.includes(fonts[0].name), `the first row shows ${fonts[0].name}: ${firstName}`);
+
+    // Rows in view (and a little beyond) ask for their previews; each must arrive as a real image.
+    const loaded = () =>
+      page.locator("img.preview-image").evaluateAll((images) =>
+        images.filter((image) => image.complete && image.naturalWidth > 0 && image.src.startsWith("data:image/png;base64,")).length,
+      );
+    await until(async () => (await loaded()) >= 4, { what: "previews of the rows in view", timeout: 60_000 });
+    assert.equal(await page.locator(".preview-error").count(), 0);
+    const firstRow = page.locator(".font-row").first();
+    const image = firstRow.locator("img.preview-image");
+    const size = await image.evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight }));
+    assert.ok(size.width > 4 * size.height, `a line of text, not ${size.width}×${size.height}`);
+
+    await mkdir(SCREENSHOTS, { recursive: true });
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(SCREENSHOTS, "library-real-previews.png") });
   });
 
   test("the page reported no errors and the program ends with code 0 at end of input", async () => {

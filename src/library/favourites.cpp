@@ -1,0 +1,38 @@
+#include "library/favourites.h"
+
+#include "api/api_client.h"
+#include "app/app.h"
+#include "commands/module_entry_points.h"
+#include "library/library_cache.h"
+#include "state/snapshot_updates.h"
+
+#include <algorithm>
+
+namespace gx::library {
+
+void set_local_favourite(App& app, const std::string& font_id, bool on)
+{
+    Library changed = app.state.library().with([&](Library& library) {
+        std::erase(library.favourites, font_id);
+        if (on)
+            library.favourites.push_back(font_id);
+        return library;
+    });
+    write_library_cache(app, changed);
+    state::updates::favourite_mark(app.state.handle(), font_id, on);
+}
+
+std::expected<void, commands::AppError> set_favourite(App& app, const std::string& font_id, bool on,
+                                                      const runtime::CancelToken& cancel)
+{
+    // The page sees the change before the service is asked.
+    set_local_favourite(app, font_id, on);
+    auto answer = api::call_action(app, {{"action", "favourite"}, {"fontId", font_id}, {"on", on}}, cancel);
+    if (!answer) {
+        set_local_favourite(app, font_id, !on);
+        return std::unexpected(commands::to_app_error(answer.error()));
+    }
+    return {};
+}
+
+} // namespace gx::library
