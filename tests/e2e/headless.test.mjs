@@ -83,16 +83,12 @@ describe("page and back end together", () => {
     assert.deepEqual(malformedId, { error: { code: "invalid_font_id", message: "ไม่พบฟอนต์ตัวนี้" } });
   });
 
-  test("once the program starts at sign-in, the demo member signs in and reaches the library", async (t) => {
+  test("once the program starts at sign-in, the demo member signs in and reaches the library", async () => {
     const { page } = session;
-    const atSignIn = await until(() => backend.latest?.screen === "login" || backend.latest?.screen === "library", {
+    await until(() => backend.latest?.screen === "login" || backend.latest?.screen === "library", {
       timeout: 10_000,
       what: "the boot sequence leaving loading",
-    }).catch(() => false);
-    if (!atSignIn) {
-      t.skip("the back end stays on loading: its boot sequence is not built yet");
-      return;
-    }
+    });
     if (backend.latest.screen === "login") {
       await page.getByRole("textbox", { name: "อีเมล" }).fill(DEMO.email);
       await page.getByLabel("รหัสผ่าน", { exact: true }).fill(DEMO.password);
@@ -100,9 +96,6 @@ describe("page and back end together", () => {
     }
     await page.getByRole("heading", { name: "คลังฟอนต์", exact: true }).waitFor({ timeout: 30_000 });
     assert.equal(backend.latest.email, DEMO.email);
-    // TODO(merge): drop this skip once the library module is in the build.
-    t.skip("the rows need the library refresh (refresh_library), not in this build yet");
-    return;
     await until(async () => (await page.locator(".font-row").count()) > 0, { what: "library rows", timeout: 30_000 });
     assert.equal(backend.latest.email, DEMO.email);
   });
