@@ -162,8 +162,6 @@ TEST_F(HeadlessStart, ASavedSignInBringsTheLibraryBack)
     EXPECT_TRUE(first.value("library_loading", false));
     EXPECT_EQ(first.value("email", ""), devservice::demo_email);
 
-    GTEST_SKIP() << "the rows need the library refresh (refresh_library) and the version status "
-                    "(request_status), not in this build yet";
     auto rows = program.wait_for_state([](const json& s) { return !s["fonts"].empty(); });
     EXPECT_FALSE(rows.is_null());
     EXPECT_TRUE(on_screen(rows, "library"));
@@ -194,7 +192,6 @@ TEST_F(HeadlessStart, WithoutNetworkAndNoFontOnTheSignInScreenExplains)
     EXPECT_EQ(first.value("notice", ""), offline_sign_in_text);
     EXPECT_NE(saved_sign_in(), "");
 
-    GTEST_SKIP() << "moving on by itself needs the version status request (request_status), not in this build yet";
     ASSERT_TRUE(service->set_offline(false));
     program.window("focus");
     auto library = program.wait_for_state([](const json& s) { return on_screen(s, "library"); });
