@@ -116,15 +116,14 @@ TEST_F(HeadlessLibrary, SecondStartShowsTheOfflineCopyBeforeTheRefreshAnswers)
     ASSERT_TRUE(service->push_fault("sub-font:list", devservice::delayed_answer(std::chrono::seconds(5))));
     service->clear_requests();
     restart();
-    // The work after sign-in lists the library; until it is built nothing asks.
+    // The work after sign-in lists the library: wait until that request is out.
     auto listed = [&] {
         auto all = service->requests();
         return std::ranges::any_of(all, [](const auto& r) { return r.body.find("\"list\"") != std::string::npos; });
     };
-    for (int i = 0; i < 50 && !listed(); ++i)
+    for (int i = 0; i < 100 && !listed(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!listed())
-        GTEST_SKIP() << "the work after sign-in does not refresh the library in this build";
+    ASSERT_TRUE(listed()) << "the work after sign-in lists the library";
     // The list answer is held back for seconds; the rows are already there.
     auto state = program->call("get_state");
     EXPECT_EQ(ids_of(state["ok"]["fonts"]), first_rows);
