@@ -2,6 +2,7 @@
 // saved sign-in in the Secret Service of the test's own desktop session.
 
 #include "support/child_process.h"
+#include "support/command_output.h"
 #include "support/temp_dir.h"
 
 #include <devservice/dev_service.h>
@@ -19,24 +20,7 @@ namespace {
 
 using nlohmann::json;
 using testing::ChildProcess;
-
-/// Standard output of a shell command, without its trailing line break.
-std::string output_of(const std::string& command)
-{
-    struct PipeClose {
-        void operator()(FILE* pipe) const { pclose(pipe); }
-    };
-    std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
-    if (!pipe)
-        return {};
-    std::string out;
-    std::array<char, 256> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using testing::output_of;
 
 /// The saved sign-in as any program of the desktop finds it; empty when there is none.
 std::string saved_sign_in()
