@@ -3,6 +3,7 @@
 #include "commands/module_entry_points.h"
 #include "fonts/active_fonts.h"
 #include "fonts/activation.h"
+#include "fonts/download.h"
 #include "fonts/registration.h"
 #include "fonts/vault_files.h"
 #include "fonts/font_service_fixture.h"
@@ -47,11 +48,6 @@ protected:
         if (!rows || !*rows->step())
             return std::nullopt;
         return rows->column_optional_int64(0).value_or(-1);
-    }
-    std::vector<std::string> ids_on()
-    {
-        auto db = app().state.db().lock();
-        return fonts::active_font_ids(*db);
     }
 };
 
@@ -144,7 +140,7 @@ TEST_F(Activation, FreeFontWithOneOfThreeFilesStoredCountsFromOneToThree)
     use_library({three});
     auto first = library_font(three.id).files[0];
     ASSERT_TRUE(first.url);
-    ASSERT_TRUE(fonts::write_atomic(paths().free_file(three.id, 0), devservice::testing::file_bytes(three.files[0].path)));
+    ASSERT_TRUE(fonts::write_atomic(paths().free_file(three.id, 0), *fonts::read_whole_file(three.files[0].path)));
     fonts::record_file_row(app(), three.id, 0, first.name, fs::file_size(three.files[0].path), first.url);
 
     ASSERT_TRUE(fonts::activate_font(app(), three.id, never));

@@ -4,6 +4,7 @@
 // and on the page, as the library refresh leaves it, with the memory font system.
 
 #include "api/api_client.h"
+#include "fonts/active_fonts.h"
 #include "fonts/store_access.h"
 #include "session/service_app.h"
 #include "state/snapshot_updates.h"
@@ -91,6 +92,13 @@ public:
     std::set<std::filesystem::path> registered() { return test->fonts.registered(); }
     fonts::StorePaths paths() { return fonts::store_paths(app()); }
     std::string user_key() { return fonts::user_folder_key(signed_in.user_id); }
+
+    /// The fonts recorded as on and not held back.
+    std::vector<std::string> ids_on()
+    {
+        auto db = app().state.db().lock();
+        return fonts::active_font_ids(*db);
+    }
 
     state::StateSnapshot snapshot() { return app().state.handle().snapshot(); }
     bool row_active(const std::string& id)

@@ -3,6 +3,7 @@
 
 #include "commands/module_entry_points.h"
 #include "fonts/active_fonts.h"
+#include "fonts/download.h"
 #include "fonts/font_service_fixture.h"
 #include "fonts/vault_files.h"
 #include "library/font_steps.h"
@@ -162,13 +163,15 @@ TEST_F(FontSteps, ASourceChangeThatFailsTurnsTheFontOffOnlyWhenItsFreeCopyIsBrok
 
     fault("sub-font:download", devservice::error_answer(500, "internal"));
     library::switch_changed_sources(app(), library(), never);
-    EXPECT_TRUE(row_active(noto.id)) << "the free copy is still whole";
+    EXPECT_EQ(ids_on(), std::vector<std::string>{noto.id}) << "the free copy is still whole";
+    EXPECT_EQ(registered().size(), noto.files.size());
 
     fs::remove(paths().free_file(noto.id, 0));
     fault("sub-font:download", devservice::error_answer(500, "internal"));
     library::switch_changed_sources(app(), library(), never);
-    EXPECT_FALSE(row_active(noto.id));
+    EXPECT_TRUE(ids_on().empty());
     EXPECT_TRUE(registered().empty());
+    EXPECT_FALSE(row_active(noto.id));
 }
 
 } // namespace

@@ -120,14 +120,15 @@ TEST_F(Registration, RegisterFontMakesWorkingCopiesOfTheStoredFiles)
     // Registering again replaces the copies: the old ones leave first.
     ASSERT_TRUE(register_font(app(), "font-a", FontSource::Free));
     EXPECT_EQ(system().registrations(copy0), 1);
-    EXPECT_EQ(system().remove_calls(), 2u);
+    // Each file: one removal, then one that finds nothing more.
+    EXPECT_EQ(system().remove_calls(), 4u);
 
     ASSERT_TRUE(unregister_font(app(), "font-a"));
     EXPECT_TRUE(system().registered().empty());
     EXPECT_FALSE(fs::exists(paths().staged_folder("font-a")));
     // A font without a working folder: nothing to do.
     ASSERT_TRUE(unregister_font(app(), "font-a"));
-    EXPECT_EQ(system().remove_calls(), 4u);
+    EXPECT_EQ(system().remove_calls(), 8u);
 }
 
 TEST_F(Registration, RegisterFontRefusesIncompleteFontsWithoutChangingAnything)

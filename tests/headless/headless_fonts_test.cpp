@@ -105,7 +105,7 @@ protected:
     /// The program's registered files as a new fc-list lists them ("file: family" lines).
     std::string listed_by_program()
     {
-        const auto folder = (xdg.fonts_folder() / "com.gx.mgr").string();
+        const auto links = (xdg.fonts_folder() / "com.gx.mgr").string();
         std::string lines, all = testing::fc_list(xdg);
         std::size_t start = 0;
         while (start < all.size()) {
@@ -113,7 +113,7 @@ protected:
             if (end == std::string::npos)
                 end = all.size();
             auto line = all.substr(start, end - start);
-            if (line.starts_with(folder))
+            if (line.starts_with(links))
                 lines += line + "\n";
             start = end + 1;
         }
