@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
 namespace gx::fonts {
 
@@ -151,13 +150,13 @@ std::expected<std::string, std::error_code> read_whole_file(const fs::path& path
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::unexpected(std::error_code(errno ? errno : ENOENT, std::generic_category()));
-    std::string bytes;
     std::error_code error;
     auto size = fs::file_size(path, error);
-    if (!error)
-        bytes.reserve(size);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
+    if (error)
+        return std::unexpected(error);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size)
         return std::unexpected(std::error_code(errno ? errno : EIO, std::generic_category()));
     return bytes;
 }

@@ -145,20 +145,25 @@ TEST_F(HeadlessFonts, SwitchingOnAndOffIsSeenByAFreshFcListEachTime)
     }
 }
 
-TEST_F(HeadlessFonts, QuittingAndSigningOutTakeTheFontsAway)
+TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBack)
 {
     start();
     if (!sign_in_with_library())
         GTEST_SKIP() << "the library refresh is not in this build";
     const auto garuda = font_id("Garuda"), noto = font_id("Noto Sans Thai");
     ASSERT_TRUE(command_on("activate", garuda).contains("ok"));
+    EXPECT_NE(listed_by_program().find("Garuda"), std::string::npos);
+    ASSERT_TRUE(call(next_id++, "logout").contains("ok"));
+    EXPECT_EQ(listed_by_program(), "") << "signed out";
+
+    ASSERT_TRUE(sign_in_with_library());
+    ASSERT_TRUE(command_on("activate", garuda).contains("ok"));
     ASSERT_TRUE(command_on("activate", noto).contains("ok"));
     auto listed = listed_by_program();
     EXPECT_NE(listed.find("Garuda"), std::string::npos) << listed;
     EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
-
     quit();
-    EXPECT_EQ(listed_by_program(), "");
+    EXPECT_EQ(listed_by_program(), "") << "quit";
 
     // Starting again with the saved sign-in brings the fonts that were on back.
     start();
@@ -174,9 +179,7 @@ TEST_F(HeadlessFonts, QuittingAndSigningOutTakeTheFontsAway)
         GTEST_SKIP() << "the start with the saved sign-in does not restore fonts in this build";
     listed = listed_by_program();
     EXPECT_NE(listed.find("Garuda"), std::string::npos) << listed;
-
-    ASSERT_TRUE(call(next_id++, "logout").contains("ok"));
-    EXPECT_EQ(listed_by_program(), "");
+    EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
 }
 
 /// The highest resident memory of a process so far, in bytes.
