@@ -2,13 +2,17 @@
 // fontconfig in XDG folders of the benchmark's own, against the raw floor of the same
 // run: the same 16 bodies fetched with 8 parallel transfers and written to disk, plus one
 // fc-list. Both end with a fresh fc-list, the proof that the desktop can use the files.
-// Goal: the switch-on takes at most 1.15 times the floor.
+// Goal: the switch-on takes at most 1.15 times the floor. On a busy machine run
+//   glyphix_font_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and read the ratio of the medians printed at the end.
 
 #include "api/api_client.h"
 #include "app/app.h"
 #include "commands/module_entry_points.h"
 #include "db/open_database.h"
+#include "fonts/download.h"
 #include "fonts/font_store.h"
+#include "fonts/registration.h"
 #include "fonts/fc_list.h"
 #include "platform/linux/fontconfig_font_system.h"
 #include "platform/memory/memory_credential_store.h"
@@ -182,8 +186,40 @@ void switch_on(benchmark::State& state)
     }
 }
 
-BENCHMARK(raw_floor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(switch_on)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+/// Where the switch-on's time goes: the fetch of all 16 files into the store, rows included.
+void fetch_into_store(benchmark::State& state)
+{
+    auto& b = bench();
+    gx::runtime::CancelToken never;
+    std::vector<gx::fonts::FetchItem> items;
+    for (const auto& file : b.font.files)
+        items.push_back({file.index, file.name});
+    const auto key = gx::fonts::user_folder_key(b.app->state.auth().get()->user_id);
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forget_font();
+        state.ResumeTiming();
+        std::atomic<std::uint64_t> progress{0};
+        if (!gx::fonts::fetch_member_files(*b.app, b.font.id, key, items, b.font.ver,
+                                           gx::fonts::FetchMode::Store, progress, never))
+            state.SkipWithError("fetch failed");
+    }
+}
+
+/// ... and the registration of the stored files: working copies and fontconfig.
+void register_from_store(benchmark::State& state)
+{
+    auto& b = bench();
+    for (auto _ : state) {
+        if (!gx::fonts::register_font(*b.app, b.font.id, gx::library::FontSource::Sub))
+            state.SkipWithError("registration failed");
+    }
+}
+
+BENCHMARK(fetch_into_store)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(register_from_store)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(raw_floor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(switch_on)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 /// Prints the results as usual, then the ratio of the switch-on to the floor.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -191,13 +227,23 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (!run.error_occurred)
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        // With repetitions (run them interleaved: the machine's load then weighs on both
+        // alike) the median counts; a single run counts as it is.
+        for (const auto& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const auto& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                times_[name] = run.GetAdjustedRealTime();
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        for (const auto& [name, time] : medians_)
+            times_[name] = time;
         auto floor = times_.find("raw_floor");
         auto program = times_.find("switch_on");
         if (floor != times_.end() && program != times_.end() && floor->second > 0)
@@ -206,6 +252,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 } // namespace

@@ -111,8 +111,12 @@ void record_file_row(App& app, const std::string& font_id, std::int64_t index, c
 {
     auto now = app.clock.now_unix();
     auto db = app.state.db().lock();
+    // One commit for the row and its version: each commit waits for the disk.
+    const bool together = db->exec_batch("begin immediate").has_value();
     if (record_stored_file(*db, font_id, index, file_name, static_cast<std::int64_t>(len), now))
         (void)set_file_ver(*db, font_id, index, normalized_version(ver));
+    if (together && !db->exec_batch("commit"))
+        (void)db->exec_batch("rollback");
 }
 
 std::expected<void, api::ServiceError> fetch_member_files(App& app, const std::string& font_id,

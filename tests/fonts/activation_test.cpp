@@ -257,7 +257,12 @@ TEST_F(Activation, FreeAddressesOutsideThePublicStorageAreRefusedBeforeAnyReques
     const std::string base = service->base_url();
     for (const auto& address : {std::string("https://elsewhere.example/storage/v1/object/public/x/y.ttf"),
                                 base + "/storage/v1/object/private/x/y.ttf", base + "/storage/v1/object/public",
-                                std::string()}) {
+                                std::string(),
+                                // Addresses that would leave the storage once normalised.
+                                base + "/storage/v1/object/public/../../../functions/v1/sub-font",
+                                base + "/storage/v1/object/public/free-fonts/%2E%2e/x.ttf",
+                                base + "/storage/v1/object/public/free-fonts/./x.ttf",
+                                base + "/storage/v1/object/public/a\\..\\x.ttf"}) {
         auto refused = fonts::fetch_free_file(app(), address, never);
         ASSERT_FALSE(refused) << address;
         EXPECT_EQ(refused.error(), api::ServiceError::server_error("ที่อยู่ไฟล์ฟอนต์ฟรีไม่ถูกต้อง"));
