@@ -66,10 +66,10 @@ std::expected<void, api::ServiceError> fetch_member_file(MemberBatch& batch, con
     auto answer = client.send(download_request(client, batch, item.index), batch.cancel);
     if (!answer) {
         if (answer.error().head)
-            client.note_server_date(answer.error().head->headers);
+            client.note_server_date(answer.error().head->headers, answer.error().head->received_at_unix);
         return std::unexpected(api::ServiceError::offline());
     }
-    client.note_server_date(answer->headers);
+    client.note_server_date(answer->headers, answer->received_at_unix);
     auto name = sent_file_name(answer->headers);
     if (!is_success(answer->status))
         return std::unexpected(api::map_error_body(answer->status, answer->body));
