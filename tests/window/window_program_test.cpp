@@ -3,6 +3,7 @@
 // close button's WM_DELETE_WINDOW, keys typed through xdotool, signals, a second start.
 
 #include "support/child_process.h"
+#include "eventually.h"
 #include "support/temp_dir.h"
 #include "x11_desktop.h"
 
@@ -23,21 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::X11Desktop;
+using testing::eventually;
 
 constexpr const char* title = "glyphix | Font Manager";
-
-/// Polls `condition` for up to `limit`.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 20s)
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
 bool webkit_sandbox_left_marker()
 {

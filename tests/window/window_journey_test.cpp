@@ -1,0 +1,265 @@
+// A member's whole journey in the real `glyphix` window against the stand-in service,
+// driven the way a member would: keys and clicks through xdotool, the window's close
+// button, a second start. A screenshot of every step goes beside the others.
+
+#include "eventually.h"
+#include "fonts/fc_list.h"
+#include "headless/headless_program.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "x11_desktop.h"
+
+#include <devservice/demo.h>
+#include <devservice/library.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace gx {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::eventually;
+using testing::X11Desktop;
+
+constexpr const char* title = "glyphix | Font Manager";
+using devservice::demo_email;
+using devservice::mfa_email;
+
+/// Runs an xdotool command line; true when it succeeded.
+bool xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+class WindowJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
+        auto desktop_opened = X11Desktop::open();
+        ASSERT_TRUE(desktop_opened);
+        desktop.emplace(std::move(*desktop_opened));
+        auto service_started = testing::start_demo_service();
+        ASSERT_TRUE(service_started) << service_started.error();
+        service = std::move(*service_started);
+    }
+
+    void TearDown() override
+    {
+        if (program)
+            program->kill_now();
+    }
+
+    /// Starts the window and waits until the page has drawn its first screen.
+    void open_window()
+    {
+        auto env = testing::program_environment(folder.path(), *service);
+        env["XDG_CACHE_HOME"] = xdg.cache.string();
+        env["GLYPHIX_TRACE_STARTUP"] = "1";
+        auto started = ChildProcess::start("/bin/sh", {"-c", "exec \"$0\" 2>&1", GLYPHIX_BINARY}, env);
+        ASSERT_TRUE(started);
+        program.emplace(std::move(*started));
+        ASSERT_TRUE(read_until("startup: first_screen")) << output;
+        ASSERT_TRUE(eventually([&] { return desktop->windows_titled(title).size() == 1; }));
+        window = desktop->windows_titled(title).front();
+    }
+
+    std::optional<std::string> read_until(const std::string& prefix, std::chrono::milliseconds limit = 60s)
+    {
+        while (auto line = program->read_line(limit)) {
+            output += *line + "\n";
+            if (line->rfind(prefix, 0) == 0)
+                return line;
+        }
+        return std::nullopt;
+    }
+
+    /// Types into the focused field of the window, a key at a time: xdotool's own typing
+    /// of a whole text loses the keys after a character it has to map first.
+    void type(const std::string& text)
+    {
+        ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window)));
+        for (char c : text) {
+            ASSERT_TRUE(xdotool(std::string("type --delay 0 '") + c + "'"));
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    void key(const std::string& keys)
+    {
+        ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window) + " key --clearmodifiers " + keys));
+    }
+
+    /// Clicks at a point of the page (window coordinates; the layout is the one at 1000 x 720).
+    void click(int x, int y)
+    {
+        ASSERT_TRUE(xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                            std::to_string(y) + " click 1"));
+    }
+
+    /// Screenshot of the step, after the page has had a moment to draw what just changed.
+    void shot(const std::string& step)
+    {
+        std::this_thread::sleep_for(400ms);
+        auto png = std::filesystem::path(GLYPHIX_SCREENSHOTS) / ("journey-" + step + ".png");
+        EXPECT_TRUE(desktop->screenshot(window, png)) << step;
+    }
+
+    /// Requests of the "sub-font" function with this "action" received so far.
+    std::size_t actions(const std::string& action) const
+    {
+        auto requests = service->requests();
+        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
+            if (request.path != "/functions/v1/sub-font")
+                return false;
+            auto body = nlohmann::json::parse(request.body, nullptr, false);
+            return body.is_object() && body.value("action", "") == action;
+        }));
+    }
+
+    /// Preview images the program has stored.
+    std::size_t stored_previews() const
+    {
+        auto previews = folder.path() / "data" / "com.gx.mgr" / "previews";
+        std::error_code error;
+        if (!std::filesystem::is_directory(previews, error))
+            return 0;
+        auto files = std::filesystem::directory_iterator(previews, error);
+        return static_cast<std::size_t>(std::distance(files, std::filesystem::directory_iterator()));
+    }
+
+    /// Whether a new fc-list of the program's desktop session lists the program's own file of `family`.
+    bool desktop_lists(const std::string& family) const
+    {
+        std::istringstream lines(testing::fc_list(xdg));
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find("/com.gx.mgr/") != std::string::npos && line.find(family) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    bool is_favourite(const std::string& family) const
+    {
+        auto library = service->library_of(demo_email);
+        return library && std::ranges::count(library->favourites, devservice::font_id_for(family)) > 0;
+    }
+
+    std::size_t usage_events(const std::string& action) const
+    {
+        auto events = service->usage_events();
+        return static_cast<std::size_t>(
+            std::count_if(events.begin(), events.end(), [&](const auto& event) { return event.action == action; }));
+    }
+
+    void sign_in(std::string_view email)
+    {
+        // Keys only after the first click: a click can overtake keys the page has not taken yet.
+        click(500, 350); // e-mail
+        type(std::string(email));
+        key("Tab Tab"); // past "forgot password" to the password
+        type(std::string(devservice::demo_password));
+        key("Return");
+    }
+
+    testing::TempDir folder;
+    testing::XdgFolders xdg{folder.path()};
+    std::unique_ptr<devservice::DevService> service;
+    std::optional<X11Desktop> desktop;
+    std::optional<ChildProcess> program;
+    unsigned long window = 0;
+    std::string output;
+};
+
+TEST_F(WindowJourney, SignInLibraryHeartFontOnCloseAndBackAgain)
+{
+    open_window();
+    shot("01-sign-in");
+    sign_in(demo_email);
+    ASSERT_TRUE(eventually([&] { return actions("list") > 0; }, 30s)) << output;
+    ASSERT_TRUE(eventually([&] { return stored_previews() >= 5; }, 30s)) << output;
+    shot("02-library");
+
+    click(640, 160); // search
+    type("Garuda");
+    shot("03-search");
+
+    ASSERT_FALSE(is_favourite("Garuda"));
+    click(911, 225); // the first row's heart
+    ASSERT_TRUE(eventually([&] { return is_favourite("Garuda"); }, 20s));
+    shot("04-heart");
+
+    click(955, 225); // the first row's switch
+    ASSERT_TRUE(eventually([&] { return desktop_lists("Garuda"); }, 60s)) << output;
+    ASSERT_TRUE(eventually([&] { return usage_events("session_start") > 0; }, 30s));
+    shot("05-font-on");
+
+    key("Escape");  // clears the search
+    key("Tab");     // to the filter
+    key("Down");    // "on now"
+    shot("06-filter-on-now");
+    key("Escape");  // back to every font
+
+    desktop->ask_to_close(window);
+    shot("07-close-dialog");
+    key("Escape"); // keep the program
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(program->wait(0ms)) << "the program ended although it was kept";
+    EXPECT_TRUE(desktop_lists("Garuda"));
+    shot("08-kept");
+
+    const auto ends_before = usage_events("session_end");
+    desktop->ask_to_close(window);
+    std::this_thread::sleep_for(1s);
+    key("Tab");    // from "cancel" to "close"
+    shot("09-close-confirm");
+    key("Return");
+    ASSERT_TRUE(eventually([&] { return usage_events("session_end") > ends_before; }, 30s)) << output;
+    const auto delivered = std::chrono::steady_clock::now();
+    EXPECT_EQ(program->wait(20s), 0) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - delivered, 3s) << "the program lingered after its delivery";
+    program.reset();
+    EXPECT_FALSE(desktop_lists("Garuda")) << "the font stayed on the desktop after quitting";
+
+    // The saved sign-in brings the library back with the font on.
+    const auto lists_before = actions("list");
+    output.clear();
+    open_window();
+    ASSERT_TRUE(eventually([&] { return actions("list") > lists_before; }, 30s)) << output;
+    ASSERT_TRUE(eventually([&] { return desktop_lists("Garuda"); }, 60s)) << output;
+    shot("10-back-again");
+
+    // SIGTERM with a font on: the session end is delivered before the program ends.
+    const auto ends_then = usage_events("session_end");
+    ::kill(program->pid(), SIGTERM);
+    EXPECT_EQ(program->wait(30s), 0) << output;
+    program.reset();
+    EXPECT_GT(usage_events("session_end"), ends_then);
+    EXPECT_FALSE(desktop_lists("Garuda"));
+}
+
+TEST_F(WindowJourney, TheOneTimeCodeAccountSignsInWithItsCode)
+{
+    open_window();
+    sign_in(mfa_email);
+    std::this_thread::sleep_for(2s);
+    shot("11-code");
+    auto code = testing::output_of("oathtool --totp -b " + std::string(devservice::mfa_secret));
+    ASSERT_EQ(code.size(), 6u) << code;
+    type(code);
+    key("Return");
+    ASSERT_TRUE(eventually([&] { return actions("list") > 0; }, 30s)) << output;
+    ASSERT_TRUE(eventually([&] { return stored_previews() >= 3; }, 30s)) << output;
+    shot("12-code-library");
+}
+
+} // namespace
+} // namespace gx
