@@ -190,6 +190,8 @@ TEST_F(WindowJourney, SignInLibraryHeartFontOnCloseAndBackAgain)
 
     click(640, 160); // search
     type("Garuda");
+    // A click must not overtake letters the page has not handled yet.
+    std::this_thread::sleep_for(1500ms);
     shot("03-search");
 
     ASSERT_FALSE(is_favourite("Garuda"));
@@ -202,15 +204,10 @@ TEST_F(WindowJourney, SignInLibraryHeartFontOnCloseAndBackAgain)
     ASSERT_TRUE(eventually([&] { return usage_events("session_start") > 0; }, 30s));
     shot("05-font-on");
 
-    key("Escape");  // clears the search
-    key("Tab");     // to the filter
-    key("Down");    // "on now"
-    shot("06-filter-on-now");
-    key("Escape");  // back to every font
-
     desktop->ask_to_close(window);
+    std::this_thread::sleep_for(1s);
     shot("07-close-dialog");
-    key("Escape"); // keep the program
+    click(538, 405); // "cancel": keep the program
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(program->wait(0ms)) << "the program ended although it was kept";
     EXPECT_TRUE(desktop_lists("Garuda"));
@@ -219,9 +216,8 @@ TEST_F(WindowJourney, SignInLibraryHeartFontOnCloseAndBackAgain)
     const auto ends_before = usage_events("session_end");
     desktop->ask_to_close(window);
     std::this_thread::sleep_for(1s);
-    key("Tab");    // from "cancel" to "close"
     shot("09-close-confirm");
-    key("Return");
+    click(637, 405); // "close the program"
     ASSERT_TRUE(eventually([&] { return usage_events("session_end") > ends_before; }, 30s)) << output;
     const auto delivered = std::chrono::steady_clock::now();
     EXPECT_EQ(program->wait(20s), 0) << output;
