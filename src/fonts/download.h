@@ -68,8 +68,19 @@ update_member_files(App& app, const std::string& font_id, const std::string& use
 update_free_files(App& app, const std::string& font_id, const std::vector<library::FontFile>& files,
                   const runtime::CancelToken& cancel);
 
-/// Writes the row of a file just stored and, when that worked, its version.
-/// Failures are ignored: the file stays, and without its row counts as missing.
+/// The row of a file just stored.
+struct FileRow {
+    std::int64_t index = 0;
+    std::string file_name;
+    std::uint64_t len = 0;
+    std::optional<std::string> ver;
+};
+
+/// Writes the rows of files just stored and, for each row that worked, its version, in
+/// one commit. Failures are ignored: the file stays, and without its row counts as missing.
+void record_file_rows(App& app, const std::string& font_id, const std::vector<FileRow>& rows);
+
+/// The same for one file.
 void record_file_row(App& app, const std::string& font_id, std::int64_t index, const std::string& file_name,
                      std::uint64_t len, const std::optional<std::string>& ver);
 

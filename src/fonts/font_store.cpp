@@ -144,6 +144,27 @@ std::expected<void, std::error_code> write_atomic(const fs::path& path, std::str
     return {};
 }
 
+std::expected<void, std::error_code> copy_atomic(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    if (to.has_parent_path()) {
+        fs::create_directories(to.parent_path(), error);
+        if (error)
+            return std::unexpected(error);
+    }
+    auto part = to;
+    part += ".part";
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(part, to, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return std::unexpected(error);
+    }
+    return {};
+}
+
 std::expected<std::string, std::error_code> read_whole_file(const fs::path& path)
 {
     errno = 0;

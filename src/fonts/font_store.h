@@ -63,6 +63,10 @@ private:
 [[nodiscard]] std::expected<void, std::error_code> write_atomic(const std::filesystem::path& path,
                                                                 std::string_view bytes);
 
+/// Like write_atomic, with the bytes of `from`, copied by the system.
+[[nodiscard]] std::expected<void, std::error_code> copy_atomic(const std::filesystem::path& from,
+                                                               const std::filesystem::path& to);
+
 /// The whole file, or the system's error.
 [[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path);
 

@@ -29,6 +29,9 @@ struct MemberBatch {
     /// Keeps the counts reaching the page in order: two fetches ending together must not
     /// leave the smaller count showing.
     std::mutex count_order{};
+    /// Rows of the files stored so far, written together once every transfer has ended.
+    std::mutex rows_mutex{};
+    std::vector<FileRow> rows{};
 };
 
 bool is_success(int status)
@@ -84,8 +87,8 @@ std::expected<void, api::ServiceError> fetch_member_file(MemberBatch& batch, con
         auto written = write_atomic(paths.stored_file(batch.user_key, batch.font_id, item.index), answer->body);
         if (!written)
             return std::unexpected(file_failure(written.error()));
-        record_file_row(batch.app, batch.font_id, item.index, name.empty() ? item.name : name, answer->body.size(),
-                        batch.version);
+        std::scoped_lock add(batch.rows_mutex);
+        batch.rows.push_back({item.index, name.empty() ? item.name : name, answer->body.size(), batch.version});
     }
     std::scoped_lock in_order(batch.count_order);
     auto done = batch.progress.fetch_add(1) + 1;
@@ -111,17 +114,25 @@ std::expected<void, api::ServiceError> run_fetch(MemberBatch& batch, const Fetch
 
 } // namespace
 
+void record_file_rows(App& app, const std::string& font_id, const std::vector<FileRow>& rows)
+{
+    if (rows.empty())
+        return;
+    auto now = app.clock.now_unix();
+    auto db = app.state.db().lock();
+    // One commit for all of them: each commit waits for the disk.
+    const bool together = db->exec_batch("begin immediate").has_value();
+    for (const auto& row : rows)
+        if (record_stored_file(*db, font_id, row.index, row.file_name, static_cast<std::int64_t>(row.len), now))
+            (void)set_file_ver(*db, font_id, row.index, normalized_version(row.ver));
+    if (together && !db->exec_batch("commit"))
+        (void)db->exec_batch("rollback");
+}
+
 void record_file_row(App& app, const std::string& font_id, std::int64_t index, const std::string& file_name,
                      std::uint64_t len, const std::optional<std::string>& ver)
 {
-    auto now = app.clock.now_unix();
-    auto db = app.state.db().lock();
-    // One commit for the row and its version: each commit waits for the disk.
-    const bool together = db->exec_batch("begin immediate").has_value();
-    if (record_stored_file(*db, font_id, index, file_name, static_cast<std::int64_t>(len), now))
-        (void)set_file_ver(*db, font_id, index, normalized_version(ver));
-    if (together && !db->exec_batch("commit"))
-        (void)db->exec_batch("rollback");
+    record_file_rows(app, font_id, {{index, file_name, len, ver}});
 }
 
 std::expected<void, api::ServiceError> fetch_member_files(App& app, const std::string& font_id,
@@ -161,6 +172,8 @@ std::expected<void, api::ServiceError> fetch_member_files(App& app, const std::s
     if (workers.empty() && !items.empty())
         return std::unexpected(api::ServiceError::server_error("งานดึงไฟล์ไม่จบ: " + start_failure));
     workers.clear();
+    // Files fetched before a failure stay stored and recorded.
+    record_file_rows(app, font_id, batch.rows);
 
     for (auto& outcome : outcomes)
         if (!outcome)

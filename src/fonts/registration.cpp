@@ -87,11 +87,10 @@ std::expected<void, api::ServiceError> register_font(App& app, const std::string
     for (const auto& row : *rows) {
         auto stored = source == FontSource::Free ? paths.free_file(font_id, row.index)
                                                  : paths.stored_file(*user_key, font_id, row.index);
-        auto bytes = read_whole_file(stored);
-        if (!bytes)
-            return std::unexpected(file_failure(bytes.error()));
+        // Copied by the system, into a ".part" file renamed at the end: the copy appears
+        // under its name only complete.
         auto copy = paths.staged_file(font_id, row.index);
-        if (auto written = write_atomic(copy, *bytes); !written)
+        if (auto written = copy_atomic(stored, copy); !written)
             return std::unexpected(file_failure(written.error()));
         copies.push_back(std::move(copy));
     }

@@ -61,8 +61,9 @@ TEST_F(Fontconfig, ARealThaiFontIsSeenByANewFcListAndGoneAfterRemoval)
 
     // A real file in the scanned folder, not a symbolic link to the working copy.
     fs::path link;
-    for (const auto& entry : fs::directory_iterator(system.link_folder()))
-        link = entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(system.link_folder()))
+        if (!entry.is_directory())
+            link = entry.path();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
     EXPECT_TRUE(fs::equivalent(link, copy));
 

@@ -13,22 +13,6 @@ namespace gx::platform {
 
 namespace {
 
-struct FontSetFree {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
-};
-
-/// How many fonts fontconfig reads from the file; 0 when it is not a font it can use.
-int fonts_in(const std::filesystem::path& file)
-{
-    std::unique_ptr<FcFontSet, FontSetFree> set(FcFontSetCreate());
-    if (!set)
-        return 0;
-    int faces = 0;
-    auto added = FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(file.c_str()), static_cast<unsigned>(-1), nullptr,
-                                    &faces, set.get());
-    return static_cast<int>(added);
-}
-
 /// FNV-1a: stable across runs and builds, unlike std::hash.
 std::uint64_t stable_hash(const std::string& text)
 {
@@ -40,12 +24,29 @@ std::uint64_t stable_hash(const std::string& text)
     return hash;
 }
 
-/// Scans the folder again and writes its cache, whatever the old cache says.
-void rescan(const std::filesystem::path& folder)
+const FcChar8* fc_path(const std::filesystem::path& folder)
 {
-    FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(folder.c_str()), FcTrue, nullptr);
-    if (cache)
-        FcDirCacheUnload(cache);
+    return reinterpret_cast<const FcChar8*>(folder.c_str());
+}
+
+/// Scans the folder again and writes its cache, whatever the old cache says; the
+/// number of fonts fontconfig found in it.
+int rescan(const std::filesystem::path& folder)
+{
+    FcCache* cache = FcDirCacheRead(fc_path(folder), FcTrue, nullptr);
+    if (!cache)
+        return 0;
+    int fonts = FcCacheNumFont(cache);
+    FcDirCacheUnload(cache);
+    return fonts;
+}
+
+/// Removes a registered file's folder and its cache, which nothing would use again.
+void remove_file_folder(const std::filesystem::path& folder)
+{
+    FcDirCacheUnlink(fc_path(folder), nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
@@ -55,14 +56,14 @@ FontconfigFontSystem::FontconfigFontSystem(std::filesystem::path fonts_folder)
 {
 }
 
-std::filesystem::path FontconfigFontSystem::link_path(const std::filesystem::path& file) const
+std::filesystem::path FontconfigFontSystem::file_folder(const std::filesystem::path& file) const
 {
     std::error_code error;
     auto absolute = std::filesystem::absolute(file, error);
-    char prefix[17];
-    std::snprintf(prefix, sizeof prefix, "%016llx",
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx",
                   static_cast<unsigned long long>(stable_hash((error ? file : absolute).lexically_normal().string())));
-    return link_folder_ / (std::string(prefix) + "-" + file.filename().string());
+    return link_folder_ / name;
 }
 
 bool FontconfigFontSystem::place_link(const std::filesystem::path& file, const std::filesystem::path& link)
@@ -73,53 +74,63 @@ bool FontconfigFontSystem::place_link(const std::filesystem::path& file, const s
             return false;
         fonts_folder_changed_ = true;
     }
-    // A link left by a run that ended without cleaning up is replaced.
-    std::filesystem::remove(link, error);
+    // A folder left by a run that ended without cleaning up is replaced.
+    std::filesystem::remove_all(link.parent_path(), error);
+    if (!std::filesystem::create_directory(link.parent_path(), error))
+        return false;
     std::filesystem::create_hard_link(file, link, error);
     if (!error)
         return true;
     // Another file system: a copy serves as well, provided it appears whole.
-    auto part = link;
-    part += ".part";
+    auto part = link.parent_path() / ".part";
     if (!std::filesystem::copy_file(file, part, std::filesystem::copy_options::overwrite_existing, error)) {
         std::filesystem::remove(part, error);
         return false;
     }
     std::filesystem::rename(part, link, error);
-    if (error) {
-        std::filesystem::remove(part, error);
-        return false;
-    }
-    return true;
+    return !error;
 }
 
 int FontconfigFontSystem::add_file(const std::filesystem::path& file)
 {
-    const int fonts = fonts_in(file);
-    if (fonts <= 0)
-        return 0;
     std::scoped_lock lock(mutex_);
-    int& count = registrations_[file];
-    if (count == 0 && !place_link(file, link_path(file))) {
-        registrations_.erase(file);
+    auto found = registrations_.find(file);
+    if (found != registrations_.end()) {
+        ++found->second.count;
+        return found->second.fonts;
+    }
+    // Each file has a folder of its own, so scanning that folder is at once fontconfig's
+    // verdict on the file and its up-to-date cache, and each file is read only once.
+    auto folder = file_folder(file);
+    if (!place_link(file, folder / file.filename())) {
+        remove_file_folder(folder);
         return 0;
     }
-    ++count;
+    int fonts = rescan(folder);
+    if (fonts <= 0) {
+        remove_file_folder(folder);
+        return 0;
+    }
+    registrations_[file] = {1, fonts};
     return fonts;
 }
 
 bool FontconfigFontSystem::remove_file(const std::filesystem::path& file)
 {
     std::scoped_lock lock(mutex_);
-    auto link = link_path(file);
-    std::error_code error;
+    auto folder = file_folder(file);
     auto found = registrations_.find(file);
-    if (found == registrations_.end())
-        // Not registered by this process: a link a previous run left counts as one registration.
-        return std::filesystem::remove(link, error);
-    if (--found->second == 0) {
+    if (found == registrations_.end()) {
+        // Not registered by this process: what a previous run left counts as one registration.
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error))
+            return false;
+        remove_file_folder(folder);
+        return true;
+    }
+    if (--found->second.count == 0) {
         registrations_.erase(found);
-        std::filesystem::remove(link, error);
+        remove_file_folder(folder);
     }
     return true;
 }
