@@ -131,8 +131,7 @@ protected:
 TEST_F(HeadlessFonts, SwitchingOnAndOffIsSeenByAFreshFcListEachTime)
 {
     start();
-    if (!sign_in_with_library())
-        GTEST_SKIP() << "the library refresh is not in this build";
+    ASSERT_TRUE(sign_in_with_library());
     const auto garuda = font_id("Garuda");
     for (int round = 0; round < 4; ++round) {
         auto on = command_on("activate", garuda);
@@ -148,8 +147,7 @@ TEST_F(HeadlessFonts, SwitchingOnAndOffIsSeenByAFreshFcListEachTime)
 TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBack)
 {
     start();
-    if (!sign_in_with_library())
-        GTEST_SKIP() << "the library refresh is not in this build";
+    ASSERT_TRUE(sign_in_with_library());
     const auto garuda = font_id("Garuda"), noto = font_id("Noto Sans Thai");
     ASSERT_TRUE(command_on("activate", garuda).contains("ok"));
     EXPECT_NE(listed_by_program().find("Garuda"), std::string::npos);
@@ -175,8 +173,7 @@ TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBa
             return std::ranges::count_if(rows, [](const json& row) { return row.value("active", false); }) == 2;
         },
         std::chrono::seconds(15));
-    if (restored.is_null())
-        GTEST_SKIP() << "the start with the saved sign-in does not restore fonts in this build";
+    ASSERT_FALSE(restored.is_null()) << "the saved sign-in brings both fonts back on";
     listed = listed_by_program();
     EXPECT_NE(listed.find("Garuda"), std::string::npos) << listed;
     EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
@@ -204,8 +201,7 @@ TEST_F(HeadlessFonts, AFreeFileAboveTwentyMebibytesIsRefusedWithoutBeingHeld)
     ASSERT_TRUE(service->set_library(devservice::demo_email, *library));
 
     start();
-    if (!sign_in_with_library())
-        GTEST_SKIP() << "the library refresh is not in this build";
+    ASSERT_TRUE(sign_in_with_library());
     const auto huge = font_id("Huge Free");
     const auto before = peak_memory(child->pid());
     auto refused = command_on("activate", huge);
