@@ -35,6 +35,8 @@ void shutdown_task(App& app)
 {
     app.state.process().quitting = true;
     queue::report_session_end(app, "quit");
+    // Taken under the registration lock: a batch under way ends first, none follows.
+    app.system_fonts.refuse_from_now();
     fonts::unregister_all(app);
     deliver_queue_within_limit(app);
     if (!app.shell.exit_loop(0))
@@ -45,6 +47,7 @@ void on_final_exit(App& app)
 {
     if (!app.state.process().quitting)
         queue::report_session_end(app, "quit");
+    app.system_fonts.refuse_from_now();
     fonts::unregister_all(app);
 }
 

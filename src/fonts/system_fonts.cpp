@@ -29,7 +29,7 @@ std::expected<void, std::string> SystemFonts::register_paths(const std::vector<s
         for (const auto& path : paths) {
             if (registered_.contains(path))
                 continue;
-            if (has_no_system_form(path) || font_system_.add_file(path) <= 0) {
+            if (refusing_ || has_no_system_form(path) || font_system_.add_file(path) <= 0) {
                 ++failed;
                 continue;
             }
@@ -44,6 +44,12 @@ std::expected<void, std::string> SystemFonts::register_paths(const std::vector<s
                                " ไม่รับไฟล์ฟอนต์นี้ — ไฟล์อาจเสียหรือถูกโปรแกรมอื่นถืออยู่ (" +
                                std::to_string(paths.size()) + " ไฟล์ · ล้ม " + std::to_string(failed) + ")");
     return {};
+}
+
+void SystemFonts::refuse_from_now()
+{
+    std::scoped_lock lock(mutex_);
+    refusing_ = true;
 }
 
 std::expected<void, std::string> SystemFonts::unregister_paths(const std::vector<std::filesystem::path>& paths)

@@ -23,6 +23,9 @@ public:
 
     /// Registers each path not registered yet; the failure text counts the refused ones.
     [[nodiscard]] std::expected<void, std::string> register_paths(const std::vector<std::filesystem::path>& paths);
+    /// From now on every registration is refused: the program is ending, and a switch-on
+    /// still under way must not add a font after the last clean-up took them all off.
+    void refuse_from_now();
     /// Removes every registration of each path (at most 16 each) and forgets it.
     [[nodiscard]] std::expected<void, std::string> unregister_paths(const std::vector<std::filesystem::path>& paths);
 
@@ -37,6 +40,7 @@ private:
     platform::FontSystem& font_system_;
     mutable std::mutex mutex_;
     std::set<std::filesystem::path> registered_;
+    bool refusing_ = false;
 };
 
 } // namespace gx::fonts

@@ -76,6 +76,18 @@ TEST_F(Registration, AllRefusedSendsNoAnnouncement)
     EXPECT_EQ(system().announcements(), 0u);
 }
 
+TEST_F(Registration, OnceTheProgramEndsNothingMoreIsRegistered)
+{
+    auto a = file("a.gxw"), b = file("b.gxw");
+    ASSERT_TRUE(fonts().register_paths({a}));
+    fonts().refuse_from_now();
+    EXPECT_FALSE(fonts().register_paths({b}));
+    EXPECT_EQ(system().registrations(b), 0);
+    // What was on before still comes off.
+    ASSERT_TRUE(fonts().unregister_paths({a}));
+    EXPECT_TRUE(system().registered().empty());
+}
+
 TEST_F(Registration, RemovingAnUnknownFileIsNoFailureAndForgetsThePath)
 {
     auto a = file("a.gxw");
