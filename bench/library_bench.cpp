@@ -7,6 +7,7 @@
 #include "library/library_cache.h"
 #include "library/preview_keys.h"
 #include "platform/memory/memory_credential_store.h"
+#include "platform/memory/memory_font_system.h"
 #include "support/fake_shell.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ struct BenchApp {
                  ("glyphix-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
     {
         std::filesystem::create_directories(folder);
-        app = std::make_unique<App>(app::default_settings(), clock, shell, credentials);
+        app = std::make_unique<App>(app::default_settings(), clock, shell, credentials, fonts);
         app->data_folder = folder;
         app->state.add_database(std::move(*db::open_database(folder)));
         app->state.handle().set_emitter([this](const std::string& json) { pushed_bytes += json.size(); });
@@ -43,6 +44,7 @@ struct BenchApp {
     runtime::SystemClock clock;
     testing::FakeShell shell;
     platform::MemoryCredentialStore credentials;
+    platform::MemoryFontSystem fonts;
     std::unique_ptr<App> app;
     std::size_t pushed_bytes = 0;
 };

@@ -3,8 +3,10 @@
 #include "api/api_client.h"
 #include "app/settings.h"
 #include "auth/auth_client.h"
+#include "fonts/system_fonts.h"
 #include "http/client_slot.h"
 #include "platform/credential_store.h"
+#include "platform/font_system.h"
 #include "platform/window_shell.h"
 #include "runtime/clock.h"
 #include "runtime/task_runtime.h"
@@ -19,8 +21,9 @@ namespace gx {
 /// services of the process. Made once by process start and kept until exit.
 struct App {
     App(app::Settings settings_, runtime::Clock& clock_, platform::WindowShell& shell_,
-        platform::CredentialStore& credentials_)
-        : settings(std::move(settings_)), clock(clock_), shell(shell_), credentials(credentials_)
+        platform::CredentialStore& credentials_, platform::FontSystem& font_system_)
+        : settings(std::move(settings_)), clock(clock_), shell(shell_), credentials(credentials_),
+          font_system(font_system_), system_fonts(font_system_)
     {
     }
     App(const App&) = delete;
@@ -30,6 +33,9 @@ struct App {
     runtime::Clock& clock;
     platform::WindowShell& shell;
     platform::CredentialStore& credentials;
+    platform::FontSystem& font_system;
+    /// The font files this process registered with the font system.
+    fonts::SystemFonts system_fonts;
     state::AppState state;
     /// Set by setup: where the database, the font store and the previews live.
     std::filesystem::path data_folder;

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "platform/folders.h"
 #include "platform/headless/headless_shell.h"
+#include "platform/linux/fontconfig_font_system.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/secret_credential_store.h"
 #include "runtime/clock.h"
@@ -34,7 +35,9 @@ int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings)
 {
     gx::runtime::SystemClock clock;
     gx::platform::SecretCredentialStore credentials;
-    gx::App app(std::move(settings), clock, shell, credentials);
+    gx::platform::FontconfigFontSystem font_system(
+        gx::platform::user_fonts_folder().value_or(std::filesystem::path(".local/share/fonts")));
+    gx::App app(std::move(settings), clock, shell, credentials, font_system);
     gx::app::Program program(app, gx::platform::data_folder());
     return shell.run(program);
 }

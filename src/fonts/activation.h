@@ -1,6 +1,10 @@
 #pragma once
 
+#include "api/service_error.h"
 #include "runtime/cancel.h"
+
+#include <expected>
+#include <string>
 
 namespace gx {
 struct App;
@@ -9,6 +13,15 @@ struct App;
 namespace gx::fonts {
 
 enum class IncludeHeldBack { No, Yes };
+
+/// Switches a font of the library on: takes the font-operation slot (busy when another
+/// switch-on holds it), fetches what is missing, brings stored files up to date,
+/// registers the font and records it as on. Every exit clears the progress it showed.
+[[nodiscard]] std::expected<void, api::ServiceError> switch_on(App& app, const std::string& font_id,
+                                                               const runtime::CancelToken& cancel);
+
+/// Switches a font off; it stays on when the font system cannot let it go.
+[[nodiscard]] std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id);
 
 /// Switches on again the fonts recorded as on (and, when asked, those held back);
 /// every failure is absorbed and counted in the notice.

@@ -11,6 +11,10 @@ inline constexpr const char* app_identifier = "com.gx.mgr";
 /// none when the system cannot say where it is.
 [[nodiscard]] std::optional<std::filesystem::path> data_folder();
 
+/// The user's fonts folder that fontconfig scans ($XDG_DATA_HOME/fonts); none when
+/// it cannot be determined.
+[[nodiscard]] std::optional<std::filesystem::path> user_fonts_folder();
+
 /// Where the optional settings file lives; none when it cannot be determined.
 [[nodiscard]] std::optional<std::filesystem::path> config_folder();
 

@@ -110,6 +110,18 @@ void set_notice(AppHandleState& handle, std::string text, EndsLoading ends_loadi
     });
 }
 
+void set_notice_if_none(AppHandleState& handle, std::string text)
+{
+    bool set = handle.with([&](HandleData& data) {
+        if (data.snapshot.notice)
+            return false;
+        data.snapshot.notice = std::move(text);
+        return true;
+    });
+    if (set)
+        handle.push_state();
+}
+
 void clear_notice(AppHandleState& handle)
 {
     update_snapshot(handle, [](StateSnapshot& s) { s.notice.reset(); });

@@ -25,6 +25,8 @@ void start_loading(AppHandleState& handle);
 
 enum class EndsLoading { No, Yes };
 void set_notice(AppHandleState& handle, std::string text, EndsLoading ends_loading = EndsLoading::No);
+/// Sets the notice only when none is shown, and pushes only then.
+void set_notice_if_none(AppHandleState& handle, std::string text);
 void clear_notice(AppHandleState& handle);
 void empty_rows(AppHandleState& handle);
 

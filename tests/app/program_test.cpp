@@ -51,7 +51,7 @@ TEST_F(ProgramTest, ExitRequestsFromOutsideStartOneShutdown)
 TEST_F(ProgramTest, SetupFailsWithItsMessageWithoutADataFolder)
 {
     testing::TestApp fresh;
-    App bare(default_settings(), fresh.clock, fresh.shell, fresh.credentials);
+    App bare(default_settings(), fresh.clock, fresh.shell, fresh.credentials, fresh.fonts);
     Program homeless(bare, std::nullopt);
     auto setup = homeless.on_setup();
     ASSERT_FALSE(setup.has_value());

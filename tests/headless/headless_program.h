@@ -4,6 +4,7 @@
 // against a stand-in service, with the saved sign-in in the test's desktop session.
 
 #include "support/child_process.h"
+#include "support/command_output.h"
 
 #include <devservice/dev_service.h>
 
@@ -21,24 +22,6 @@
 #include <string>
 
 namespace gx::testing {
-
-/// Standard output of a shell command, without its trailing line break.
-inline std::string output_of(const std::string& command)
-{
-    struct PipeClose {
-        void operator()(FILE* pipe) const { pclose(pipe); }
-    };
-    std::unique_ptr<FILE, PipeClose> pipe(popen(command.c_str(), "r"));
-    if (!pipe)
-        return {};
-    std::string out;
-    std::array<char, 256> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
 
 /// The saved sign-in as any program of the desktop finds it; empty when there is none.
 inline std::string saved_sign_in()

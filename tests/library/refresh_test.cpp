@@ -110,7 +110,7 @@ TEST_F(Refresh, TheNextStartShowsTheOfflineCopyWithoutTheService)
     // A second program on the same data folder.
     TestApp next;
     next.app = std::make_unique<App>(app::Settings{service->base_url(), service->api_key(), "https://web.example"},
-                                     next.clock, next.shell, next.credentials);
+                                     next.clock, next.shell, next.credentials, next.fonts);
     next.app->data_folder = test->folder.path();
     auto database = db::open_database(test->folder.path());
     ASSERT_TRUE(database);

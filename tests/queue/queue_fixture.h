@@ -4,6 +4,7 @@
 #include "db/kv.h"
 #include "db/open_database.h"
 #include "platform/memory/memory_credential_store.h"
+#include "platform/memory/memory_font_system.h"
 #include "runtime/manual_clock.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
@@ -44,7 +45,7 @@ protected:
     {
         app_.reset();
         runtime::Clock& clock = time == Time::Virtual ? static_cast<runtime::Clock&>(clock_) : system_clock_;
-        app_ = std::make_unique<App>(std::move(settings), clock, shell_, credentials_);
+        app_ = std::make_unique<App>(std::move(settings), clock, shell_, credentials_, fonts_);
         app_->data_folder = folder_.path();
         auto database = db::open_database(folder_.path());
         if (!database || (*database)->in_memory())
@@ -135,6 +136,7 @@ private:
     runtime::SystemClock system_clock_;
     FakeShell shell_;
     platform::MemoryCredentialStore credentials_;
+    platform::MemoryFontSystem fonts_;
     std::unique_ptr<App> app_;
 };
 

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "db/open_database.h"
 #include "platform/memory/memory_credential_store.h"
+#include "platform/memory/memory_font_system.h"
 #include "runtime/manual_clock.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
@@ -18,11 +19,12 @@ struct TestApp {
     runtime::ManualClock clock;
     FakeShell shell;
     platform::MemoryCredentialStore credentials;
+    platform::MemoryFontSystem fonts;
     std::unique_ptr<App> app;
 
     explicit TestApp(app::Settings settings = app::default_settings())
     {
-        app = std::make_unique<App>(std::move(settings), clock, shell, credentials);
+        app = std::make_unique<App>(std::move(settings), clock, shell, credentials, fonts);
         app->data_folder = folder.path();
         auto database = db::open_database(folder.path());
         if (database)

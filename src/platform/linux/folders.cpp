@@ -26,6 +26,14 @@ std::optional<std::filesystem::path> data_folder()
     return xdg_folder("XDG_DATA_HOME", ".local/share");
 }
 
+std::optional<std::filesystem::path> user_fonts_folder()
+{
+    auto data = data_folder();
+    if (!data)
+        return std::nullopt;
+    return data->parent_path() / "fonts";
+}
+
 std::optional<std::filesystem::path> config_folder()
 {
     return xdg_folder("XDG_CONFIG_HOME", ".config");

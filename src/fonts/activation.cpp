@@ -1,0 +1,229 @@
+#include "fonts/activation.h"
+
+#include "app/app.h"
+#include "fonts/active_fonts.h"
+#include "fonts/download.h"
+#include "fonts/registration.h"
+#include "fonts/store_access.h"
+#include "queue/usage_sessions.h"
+#include "session/freshness.h"
+#include "state/snapshot_updates.h"
+
+#include <set>
+
+namespace gx::fonts {
+
+namespace {
+
+/// What a switch-on needs of the font, copied out of the library under its lock.
+struct FontData {
+    library::FontSource source = library::FontSource::Sub;
+    bool billable = true;
+    std::optional<std::string> version;
+    std::vector<library::FontFile> files;
+};
+
+std::optional<FontData> font_data(App& app, const std::string& font_id)
+{
+    return app.state.library().with([&](const library::Library& library) -> std::optional<FontData> {
+        for (const auto& font : library.fonts)
+            if (font.id == font_id)
+                return FontData{font.source, font.billable, normalized_version(font.ver), font.files};
+        return std::nullopt;
+    });
+}
+
+/// Holds the font-operation slot for one switch-on and, once a progress was shown,
+/// clears it on every exit before the slot is released.
+class SwitchOn {
+public:
+    SwitchOn(App& app, const std::string& font_id) : app_(app), font_id_(font_id) {}
+    SwitchOn(const SwitchOn&) = delete;
+    SwitchOn& operator=(const SwitchOn&) = delete;
+    ~SwitchOn()
+    {
+        if (progress_shown_)
+            state::updates::fetch_ended(app_.state.handle());
+        app_.state.activate().release();
+    }
+
+    void progress(std::uint64_t done, std::uint64_t total)
+    {
+        progress_shown_ = true;
+        state::updates::fetch_progress(app_.state.handle(), font_id_, done, total);
+    }
+    void count(std::uint64_t done) { state::updates::fetch_count(app_.state.handle(), font_id_, done); }
+
+    /// Records the font as on and shows it; the progress ends with it.
+    void finish(library::FontSource source, bool billable)
+    {
+        {
+            auto db = app_.state.db().lock();
+            (void)record_font_on(*db, font_id_, source, billable, app_.clock.now_unix());
+        }
+        queue::report_session_start(app_, {font_id_});
+        state::updates::font_on(app_.state.handle(), font_id_, app_.clock.now_unix());
+        progress_shown_ = false;
+    }
+
+private:
+    App& app_;
+    const std::string& font_id_;
+    bool progress_shown_ = false;
+};
+
+/// Registers the font; a failed registration takes away what it registered.
+std::expected<void, api::ServiceError> register_or_clean_up(App& app, const std::string& font_id,
+                                                            library::FontSource source)
+{
+    auto registered = register_font(app, font_id, source);
+    if (!registered)
+        (void)unregister_font(app, font_id);
+    return registered;
+}
+
+std::expected<void, api::ServiceError> free_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
+                                                  const FontData& font, const runtime::CancelToken& cancel)
+{
+    const std::uint64_t total = font.files.size();
+    std::uint64_t present = 0;
+    std::vector<const library::FontFile*> missing;
+    for (const auto& file : font.files) {
+        if (is_intact(app, library::FontSource::Free, font_id, file.index, {}))
+            ++present;
+        else
+            missing.push_back(&file);
+    }
+    switch_on.progress(present, total);
+    for (const auto* file : missing) {
+        if (!file->url)
+            return std::unexpected(api::ServiceError::server_error("ฟอนต์ฟรีตัวนี้ไม่มีไฟล์ให้ดาวน์โหลด"));
+        auto bytes = fetch_free_file(app, *file->url, cancel);
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        if (auto saved = save_free_file(app, font_id, file->index, *bytes); !saved)
+            return std::unexpected(saved.error());
+        record_file_row(app, font_id, file->index, file->name, bytes->size(), file->url);
+        switch_on.progress(++present, total);
+    }
+    (void)update_free_files(app, font_id, font.files, cancel);
+    if (auto registered = register_or_clean_up(app, font_id, library::FontSource::Free); !registered)
+        return registered;
+    switch_on.finish(library::FontSource::Free, font.billable);
+    return {};
+}
+
+std::expected<void, api::ServiceError> member_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
+                                                    const FontData& font, const runtime::CancelToken& cancel)
+{
+    auto user_id = session_user_id(app);
+    if (!user_id)
+        return std::unexpected(api::ServiceError::unauthorized());
+    const auto user_key = user_folder_key(*user_id);
+    const std::uint64_t total = font.files.size();
+    switch_on.progress(0, total);
+    if (auto fresh = session::ensure_fresh_session(app, cancel); !fresh)
+        return std::unexpected(fresh.error());
+
+    std::vector<FetchItem> missing;
+    for (const auto& file : font.files)
+        if (!is_intact(app, library::FontSource::Sub, font_id, file.index, user_key))
+            missing.push_back({file.index, file.name});
+    std::atomic<std::uint64_t> progress{total - missing.size()};
+    switch_on.count(progress.load());
+    if (!missing.empty())
+        if (auto fetched = fetch_member_files(app, font_id, user_key, missing, font.version, FetchMode::Store,
+                                              progress, cancel);
+            !fetched)
+            return std::unexpected(fetched.error());
+    if (font.version)
+        (void)update_member_files(app, font_id, user_key, font.files, font.version, cancel);
+    if (auto registered = register_or_clean_up(app, font_id, library::FontSource::Sub); !registered)
+        return registered;
+    switch_on.finish(library::FontSource::Sub, font.billable);
+    return {};
+}
+
+} // namespace
+
+std::expected<void, api::ServiceError> switch_on(App& app, const std::string& font_id,
+                                                 const runtime::CancelToken& cancel)
+{
+    if (!app.state.activate().try_take(font_id))
+        return std::unexpected(api::ServiceError::busy());
+    SwitchOn slot(app, font_id);
+    auto font = font_data(app, font_id);
+    if (!font)
+        return std::unexpected(api::ServiceError::server_error("ไม่พบฟอนต์ตัวนี้ในรายการ"));
+    if (font->files.empty())
+        return std::unexpected(api::ServiceError::server_error("ฟอนต์ตัวนี้ยังไม่มีไฟล์ให้ใช้งาน"));
+    if (font->source == library::FontSource::Free)
+        return free_steps(app, slot, font_id, *font, cancel);
+    return member_steps(app, slot, font_id, *font, cancel);
+}
+
+std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id)
+{
+    // The end of use is recorded first, also when the font cannot be let go.
+    queue::report_session_end(app, {font_id}, "deactivate");
+    if (auto removed = unregister_font(app, font_id); !removed)
+        return removed;
+    {
+        auto db = app.state.db().lock();
+        (void)record_font_off(*db, font_id, app.clock.now_unix());
+    }
+    state::updates::font_off(app.state.handle(), font_id, app.clock.now_unix());
+    return {};
+}
+
+void restore_active_fonts(App& app, IncludeHeldBack include_held_back, const runtime::CancelToken&)
+{
+    std::vector<RowOn> rows;
+    {
+        auto db = app.state.db().lock();
+        rows = rows_on(*db);
+    }
+    std::erase_if(rows, [&](const RowOn& row) { return row.held_back && include_held_back == IncludeHeldBack::No; });
+    if (rows.empty())
+        return;
+
+    std::vector<std::string> restored;
+    std::size_t closed = 0;
+    for (const auto& row : rows) {
+        if (register_font(app, row.font_id, row.source)) {
+            auto db = app.state.db().lock();
+            (void)set_held_back(*db, row.font_id, false);
+            restored.push_back(row.font_id);
+            continue;
+        }
+        (void)unregister_font(app, row.font_id);
+        {
+            auto db = app.state.db().lock();
+            (void)record_font_off(*db, row.font_id, app.clock.now_unix());
+        }
+        ++closed;
+    }
+    queue::report_session_start(app, restored);
+    std::vector<std::string> on;
+    {
+        auto db = app.state.db().lock();
+        on = active_font_ids(*db);
+    }
+    state::updates::restore_result(app.state.handle(), std::set<std::string>(on.begin(), on.end()), closed);
+}
+
+void hold_back_all(App& app)
+{
+    std::vector<RowOn> rows;
+    {
+        auto db = app.state.db().lock();
+        rows = rows_on(*db);
+    }
+    for (const auto& row : rows) {
+        auto db = app.state.db().lock();
+        (void)set_held_back(*db, row.font_id, true);
+    }
+    state::updates::all_off(app.state.handle());
+}
+
+} // namespace gx::fonts
