@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
 #include <thread>
 
 namespace gx::fonts {
@@ -25,6 +26,9 @@ struct MemberBatch {
     std::atomic<std::uint64_t>& progress;
     const runtime::CancelToken& cancel;
     std::atomic<bool> stop{false};
+    /// Keeps the counts reaching the page in order: two fetches ending together must not
+    /// leave the smaller count showing.
+    std::mutex count_order{};
 };
 
 bool is_success(int status)
@@ -62,10 +66,10 @@ std::expected<void, api::ServiceError> fetch_member_file(MemberBatch& batch, con
     auto answer = client.send(download_request(client, batch, item.index), batch.cancel);
     if (!answer) {
         if (answer.error().head)
-            client.note_server_date(answer.error().head->headers);
+            client.note_server_date(answer.error().head->headers, answer.error().head->received_at_unix);
         return std::unexpected(api::ServiceError::offline());
     }
-    client.note_server_date(answer->headers);
+    client.note_server_date(answer->headers, answer->received_at_unix);
     auto name = sent_file_name(answer->headers);
     if (!is_success(answer->status))
         return std::unexpected(api::map_error_body(answer->status, answer->body));
@@ -83,6 +87,7 @@ std::expected<void, api::ServiceError> fetch_member_file(MemberBatch& batch, con
         record_file_row(batch.app, batch.font_id, item.index, name.empty() ? item.name : name, answer->body.size(),
                         batch.version);
     }
+    std::scoped_lock in_order(batch.count_order);
     auto done = batch.progress.fetch_add(1) + 1;
     state::updates::fetch_count(batch.app.state.handle(), batch.font_id, done);
     return {};
