@@ -98,7 +98,7 @@ TEST_F(HeadlessSecrets, AFullSessionLeavesNoSecretInOutputFilesOrDatabase)
     env["XDG_CACHE_HOME"] = (folder.path() / "cache").string();
     auto program = testing::HeadlessRun::start(wrapper, env);
     ASSERT_TRUE(program);
-    program->first_screen();
+    ASSERT_FALSE(program->first_screen().is_null()) << "no first screen; standard error: " << read_all(stderr_file);
 
     // Tokens that are stale at once: the first authorised call refreshes.
     service->set_token_lifetime(std::chrono::seconds(60));
