@@ -42,8 +42,9 @@ void enqueue_commit(benchmark::State& state)
     std::vector<double> ms;
     std::int64_t seq = 0;
     for (auto _ : state) {
+        ++seq;
         const auto started = Clock::now();
-        auto id = queue::enqueue(*bench.app->state.db().lock(), "bench-user", "heartbeat", heartbeat_body(++seq), 0,
+        auto id = queue::enqueue(*bench.app->state.db().lock(), "bench-user", "heartbeat", heartbeat_body(seq), 0,
                                  1'700'000'000 + seq);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         if (!id) {
@@ -76,9 +77,11 @@ void deliver_to_service(benchmark::State& state)
     std::int64_t seq = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < batch; ++i)
-            (void)queue::enqueue(*bench.app->state.db().lock(), session->user_id, "heartbeat", heartbeat_body(++seq), 0,
+        for (int i = 0; i < batch; ++i) {
+            ++seq;
+            (void)queue::enqueue(*bench.app->state.db().lock(), session->user_id, "heartbeat", heartbeat_body(seq), 0,
                                  bench.clock.now_unix());
+        }
         state.ResumeTiming();
         if (queue::flush_queue(*bench.app, {}) != queue::FlushOutcome::Finished) {
             state.SkipWithError("delivery stopped early");
