@@ -1,14 +1,10 @@
 // What a member waits for in the library: the merge of a freshly received library into
 // page rows with the push of the whole snapshot, and a sample preview already on disk.
 
-#include "app/app.h"
+#include "bench_app.h"
 #include "commands/module_entry_points.h"
-#include "db/open_database.h"
 #include "library/library_cache.h"
 #include "library/preview_keys.h"
-#include "platform/memory/memory_credential_store.h"
-#include "platform/memory/memory_font_system.h"
-#include "support/fake_shell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,34 +16,7 @@
 namespace {
 
 using namespace gx;
-
-/// A program state on a database in a fresh temporary folder, removed at the end.
-struct BenchApp {
-    BenchApp()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("glyphix-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-    {
-        std::filesystem::create_directories(folder);
-        app = std::make_unique<App>(app::default_settings(), clock, shell, credentials, fonts);
-        app->data_folder = folder;
-        app->state.add_database(std::move(*db::open_database(folder)));
-        app->state.handle().set_emitter([this](const std::string& json) { pushed_bytes += json.size(); });
-    }
-    ~BenchApp()
-    {
-        app.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    std::filesystem::path folder;
-    runtime::SystemClock clock;
-    testing::FakeShell shell;
-    platform::MemoryCredentialStore credentials;
-    platform::MemoryFontSystem fonts;
-    std::unique_ptr<App> app;
-    std::size_t pushed_bytes = 0;
-};
+using bench::BenchApp;
 
 std::string font_id(std::size_t i)
 {

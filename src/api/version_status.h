@@ -1,10 +1,9 @@
 #pragma once
 
 #include "api/service_error.h"
+#include "api/version.h"
 #include "runtime/cancel.h"
 
-#include <compare>
-#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -15,18 +14,6 @@ struct App;
 }
 
 namespace gx::api {
-
-/// A program version: three numbers compared major first.
-struct Version {
-    std::uint32_t major = 0;
-    std::uint32_t minor = 0;
-    std::uint32_t patch = 0;
-
-    friend auto operator<=>(const Version&, const Version&) = default;
-};
-
-/// The three dot-separated numbers of `text`, or none when it is not a version.
-[[nodiscard]] std::optional<Version> parse_version(std::string_view text);
 
 /// The service's answer to "status".
 struct Status {

@@ -2,6 +2,7 @@
 
 #include "commands/command.h"
 #include "commands/command_result.h"
+#include "commands/trim_unicode_space.h"
 #include "runtime/cancel.h"
 
 namespace gx {
@@ -27,8 +28,5 @@ CommandResult handle(App& app, const Deactivate& command, const runtime::CancelT
 CommandResult handle(App& app, const DeactivateAll&, const runtime::CancelToken& cancel);
 CommandResult handle(App& app, const SetFavourite& command, const runtime::CancelToken& cancel);
 CommandResult handle(App& app, const Preview& command, const runtime::CancelToken& cancel);
-
-/// Trims Unicode white space from both ends (e-mail addresses and one-time codes).
-[[nodiscard]] std::string trim_unicode_space(std::string_view text);
 
 } // namespace gx::commands

@@ -1,4 +1,4 @@
-#include "commands/handlers.h"
+#include "commands/trim_unicode_space.h"
 
 #include "base/utf8.h"
 

@@ -8,6 +8,7 @@
 // Every file is written with write_atomic, so none is ever seen half-written.
 
 #include "api/service_error.h"
+#include "fonts/file_names.h"
 #include "library/library.h"
 
 #include <cstdint>
@@ -19,14 +20,6 @@
 #include <system_error>
 
 namespace gx::fonts {
-
-/// Keeps ASCII letters, digits, "-", "." and "_", turns every other character into "_"
-/// (one for one), strips leading and trailing "."; an empty result is "font.ttf".
-/// UTF-8 text: each character, not each byte, gives one "_".
-[[nodiscard]] std::string sanitize_file_name(std::string_view text);
-
-/// The first 8 ASCII letters and digits of the user id, in order; others are skipped.
-[[nodiscard]] std::string user_folder_key(std::string_view user_id);
 
 /// True when the recorded version differs from the current one; never when either is
 /// missing (an absent, empty or "0" current version is none).

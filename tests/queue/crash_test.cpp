@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
@@ -139,9 +141,26 @@ std::vector<QueuedEvent> read_queue(db::Connection& db)
     return events;
 }
 
+/// The number of kills: GLYPHIX_QUEUE_CRASH_CYCLES (scripts/soak runs many), else a short run.
+int kill_count()
+{
+    const char* cycles = std::getenv("GLYPHIX_QUEUE_CRASH_CYCLES");
+    const int chosen = cycles ? std::atoi(cycles) : 0;
+    return chosen > 0 ? chosen : 30;
+}
+
+/// The user the child records `seq` under.
+std::string user_of(std::int64_t seq)
+{
+    return seq % 2 == 0 ? "user-a" : "user-b";
+}
+
 TEST(QueueCrash, EveryEventWhoseRecordingReturnedSurvivesSigkillExactlyOnce)
 {
-    constexpr int kills = 30;
+    const int kills = kill_count();
+    std::size_t lost = 0;
+    std::size_t duplicated = 0;
+    std::size_t misattributed = 0;
     testing::TempDir folder;
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delay_ms(20, 200);
@@ -180,20 +199,30 @@ TEST(QueueCrash, EveryEventWhoseRecordingReturnedSurvivesSigkillExactlyOnce)
         const auto events = read_queue(*db);
         for (const QueuedEvent& event : events) {
             ++copies[event.seq];
+            if (event.user != user_of(event.seq)) {
+                ++misattributed;
+                ADD_FAILURE() << "event " << event.seq << " under " << event.user;
+            }
             row_of[event.seq] = event.id;
             EXPECT_GE(event.at_unix, newest[event.user]) << "times went back at row " << event.id;
             newest[event.user] = event.at_unix;
         }
         for (const auto& [seq, id] : returned) {
+            lost += copies[seq] == 0 ? 1 : 0;
             EXPECT_EQ(copies[seq], 1) << "event " << seq << " (row " << id << ")";
             EXPECT_EQ(row_of[seq], id) << "event " << seq;
         }
         // An event may also have been written just before the kill without its report getting out.
-        for (const auto& [seq, count] : copies)
+        for (const auto& [seq, count] : copies) {
+            duplicated += count > 1 ? 1 : 0;
             EXPECT_EQ(count, 1) << "event " << seq;
+        }
         next_seq = events.empty() ? next_seq : events.back().seq + 1;
     }
     EXPECT_GT(returned.size(), static_cast<std::size_t>(kills)) << "the children hardly recorded anything";
+    // One line for scripts/soak; the counts are summed over every check after a kill.
+    std::printf("queue crash: %d kills, %zu events recorded, lost %zu, duplicated %zu, misattributed %zu\n", kills,
+                returned.size(), lost, duplicated, misattributed);
 }
 
 } // namespace

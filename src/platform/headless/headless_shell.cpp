@@ -108,21 +108,25 @@ bool HeadlessShell::exit_loop(int exit_code)
 
 void HeadlessShell::handle_line(ShellEvents& events, const std::string& line)
 {
-    if (line.find_first_not_of(" \t\r") == std::string::npos)
+    auto read = read_shell_line(line);
+    switch (read.kind) {
+    case ShellLine::Kind::Blank:
         return;
-    auto message = nlohmann::json::parse(line, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
+    case ShellLine::Kind::NotObject: {
         ordered_json refusal;
         refusal["id"] = nullptr;
         refusal["refused"] = "not a JSON object";
         write_line(base::json_text(refusal));
         return;
     }
-    if (auto window = message.find("window"); window != message.end()) {
-        handle_window_request(events, window->is_string() ? window->get<std::string>() : std::string());
+    case ShellLine::Kind::Window:
+        handle_window_request(events, read.window);
+        return;
+    case ShellLine::Kind::MissingName:
+    case ShellLine::Kind::Call:
+        handle_command(events, std::move(read));
         return;
     }
-    handle_command(events, message);
 }
 
 void HeadlessShell::handle_window_request(ShellEvents& events, const std::string& request)
@@ -145,23 +149,19 @@ void HeadlessShell::handle_window_request(ShellEvents& events, const std::string
     }
 }
 
-void HeadlessShell::handle_command(ShellEvents& events, const nlohmann::json& message)
+void HeadlessShell::handle_command(ShellEvents& events, ShellLine call)
 {
-    nlohmann::json id = message.contains("id") ? message["id"] : nlohmann::json(nullptr);
-    auto respond = [this, id](ShellReply reply) {
+    auto respond = [this, id = call.id](ShellReply reply) {
         ordered_json line;
         line["id"] = id;
         line.update(reply_envelope(std::move(reply)));
         write_line(base::json_text(line));
     };
-
-    auto command = message.find("command");
-    if (command == message.end() || !command->is_string()) {
+    if (call.kind == ShellLine::Kind::MissingName) {
         respond(ShellReply::refused("missing command name"));
         return;
     }
-    nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json(nullptr);
-    events.on_command(command->get<std::string>(), args, std::move(respond));
+    events.on_command(call.command, call.args, std::move(respond));
 }
 
 void HeadlessShell::write_line(const std::string& line)

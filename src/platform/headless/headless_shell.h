@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/headless/shell_line.h"
 #include "platform/window_shell.h"
 
 #include <condition_variable>
@@ -35,7 +36,7 @@ private:
     struct Inbox;
     void handle_line(ShellEvents& events, const std::string& line);
     void handle_window_request(ShellEvents& events, const std::string& request);
-    void handle_command(ShellEvents& events, const nlohmann::json& message);
+    void handle_command(ShellEvents& events, ShellLine call);
     void write_line(const std::string& line);
 
     std::istream& in_;
