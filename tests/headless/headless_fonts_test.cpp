@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <thread>
 
 namespace gx {
 namespace {
@@ -174,7 +175,14 @@ TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBa
         },
         std::chrono::seconds(15));
     ASSERT_FALSE(restored.is_null()) << "the saved sign-in brings both fonts back on";
-    listed = listed_by_program();
+    // The rows show what is recorded as on; the restore registers the files one font after
+    // the other, so the desktop may see the second a moment later.
+    auto both_listed = [&] {
+        listed = listed_by_program();
+        return listed.find("Garuda") != std::string::npos && listed.find("Noto Sans Thai") != std::string::npos;
+    };
+    for (int i = 0; i < 150 && !both_listed(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(listed.find("Garuda"), std::string::npos) << listed;
     EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
 }

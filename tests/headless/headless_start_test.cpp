@@ -83,6 +83,8 @@ protected:
     /// not in the build.
     static bool switch_on(HeadlessRun& program, const std::string& font_id)
     {
+        // The work after sign-in brings the library; a font is found only once it is there.
+        program.wait_for_state([](const json& s) { return !s["fonts"].empty(); });
         auto answer = program.call(7, "activate", {{"fontId", font_id}});
         if (answer.contains("error") && answer["error"].value("message", "") == not_in_this_build)
             return false;

@@ -73,10 +73,14 @@ public:
     }
 
     /// Signs the plain member in with a password and keeps the session in `signed_in`.
+    /// The work after sign-in (status, library, delivery) runs to its end first and its
+    /// requests are forgotten, so a test sees only what it does itself.
     void sign_in_member()
     {
         auto answer = session::login(app(), member_email, member_password, never);
         ASSERT_TRUE(answer) << answer.error().message;
+        app().tasks.wait_idle();
+        service->clear_requests();
         signed_in = *held_session();
     }
     auth::Session signed_in;
