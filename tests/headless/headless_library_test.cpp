@@ -45,18 +45,36 @@ protected:
         }
     }
 
-    void start_and_sign_in()
+    enum class Settle { Yes, No };
+
+    void start_and_sign_in(Settle settle = Settle::Yes)
     {
         program.emplace();
         ASSERT_TRUE(program->start(folder.path(), service->base_url(), service->api_key()));
+        const auto lists_before = list_requests();
         auto login = program->call("login", {{"email", devservice::demo_email}, {"password", devservice::demo_password}});
         ASSERT_EQ(login, json({{"id", 1}, {"ok", {{"mfa_required", false}}}}));
+        if (settle == Settle::No)
+            return;
+        // The work after sign-in ends with a refresh of the library; it finishes before the
+        // test goes on, so its answer cannot land on top of what the test does.
+        for (int i = 0; i < 100 && list_requests() == lists_before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 100 && program->call("get_state")["ok"].value("library_loading", true); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    void restart()
+    std::size_t list_requests() const
+    {
+        auto all = service->requests();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            all, [](const auto& r) { return r.body.find("\"list\"") != std::string::npos; }));
+    }
+
+    void restart(Settle settle = Settle::Yes)
     {
         ASSERT_EQ(program->stop(), 0);
-        start_and_sign_in();
+        start_and_sign_in(settle);
     }
 
     /// The offline copy in the program's database, read while the program is stopped.
@@ -79,7 +97,7 @@ protected:
 
 TEST_F(HeadlessLibrary, ListComesFromTheServiceAndHeartsSurviveARestart)
 {
-    EXPECT_EQ(program->call("refresh_library"), json({{"id", 2}, {"ok", nullptr}}));
+    EXPECT_EQ(program->call("refresh_library")["ok"], nullptr);
     const json rows = program->last_state["fonts"];
     const auto demo = service->library_of(devservice::demo_email);
     ASSERT_TRUE(demo);
@@ -115,7 +133,7 @@ TEST_F(HeadlessLibrary, SecondStartShowsTheOfflineCopyBeforeTheRefreshAnswers)
 
     ASSERT_TRUE(service->push_fault("sub-font:list", devservice::delayed_answer(std::chrono::seconds(5))));
     service->clear_requests();
-    restart();
+    restart(Settle::No);
     // The work after sign-in lists the library: wait until that request is out.
     auto listed = [&] {
         auto all = service->requests();

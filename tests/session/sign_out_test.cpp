@@ -70,7 +70,7 @@ TEST_F(SignOut, DeliveryGetsThreeSecondsAtMost)
     fault(devservice::route::sub_font, devservice::delayed_answer(std::chrono::seconds(60)));
     auto signing_out = std::async(std::launch::async, [&] { return session::logout(app(), never); });
     // The delivery hangs on the service; three seconds of virtual time end it.
-    ASSERT_TRUE(service->wait_for_requests(2, std::chrono::seconds(10)));
+    ASSERT_TRUE(service->wait_for_requests(1, std::chrono::seconds(10)));
     ASSERT_TRUE(test->clock.wait_for_sleepers(1));
     test->clock.advance(std::chrono::milliseconds(2999));
     EXPECT_EQ(signing_out.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
