@@ -3,6 +3,8 @@
 #include "app/app.h"
 #include "commands/handlers.h"
 
+#include <utility>
+
 namespace gx::commands {
 
 namespace {
@@ -37,7 +39,7 @@ void dispatch_command(App& app, const std::string& name, const nlohmann::json& a
                 if constexpr (requires { handle(app, c); })
                     return handle(app, c);
                 else
-                    return std::unexpected(not_available_yet());
+                    std::unreachable(); // only window commands run here
             },
             *command);
         respond(to_reply(result));
@@ -51,7 +53,7 @@ void dispatch_command(App& app, const std::string& name, const nlohmann::json& a
                                 if constexpr (requires { handle(app, c, cancel); })
                                     return handle(app, c, cancel);
                                 else
-                                    return std::unexpected(not_available_yet());
+                                    std::unreachable(); // every task command has a handler
                             },
                             command);
                         respond(to_reply(result));

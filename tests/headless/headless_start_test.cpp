@@ -22,7 +22,6 @@ constexpr const char* session_expired_text = "เซสชันหมดอา�
 constexpr const char* offline_sign_in_text = "ตอนนี้เชื่อมต่ออินเทอร์เน็ตไม่ได้ จึงยังตรวจสอบการเข้าสู่ระบบไม่ได้";
 constexpr const char* offline_library_text = "ตอนนี้ออฟไลน์อยู่ ฟอนต์ที่เปิดไว้ยังใช้งานได้";
 /// What a command answers while its module is not in the build.
-constexpr const char* not_in_this_build = "เกิดข้อผิดพลาด: ยังไม่รองรับในรุ่นนี้";
 
 bool on_screen(const json& state, const char* screen)
 {
@@ -79,17 +78,13 @@ protected:
         ASSERT_TRUE(login.contains("ok")) << login.dump();
     }
 
-    /// Switches a demo font on; false (and the test is to be skipped) while font activation is
-    /// not in the build.
-    static bool switch_on(HeadlessRun& program, const std::string& font_id)
+    /// Switches a demo font on.
+    static void switch_on(HeadlessRun& program, const std::string& font_id)
     {
         // The work after sign-in brings the library; a font is found only once it is there.
         program.wait_for_state([](const json& s) { return !s["fonts"].empty(); });
         auto answer = program.call(7, "activate", {{"fontId", font_id}});
-        if (answer.contains("error") && answer["error"].value("message", "") == not_in_this_build)
-            return false;
         EXPECT_TRUE(answer.contains("ok")) << answer.dump();
-        return true;
     }
     static std::string demo_font_id(std::string_view name)
     {
@@ -206,8 +201,7 @@ TEST_F(HeadlessStart, WithoutNetworkAndFontsOnTheLibraryOpensOffline)
 {
     auto& first_run = start();
     sign_in_demo_member(first_run);
-    if (!switch_on(first_run, demo_font_id("Garuda")))
-        GTEST_SKIP() << "needs font activation (activate_font, restore_active_fonts), not in this build yet";
+    switch_on(first_run, demo_font_id("Garuda"));
     stop();
     ASSERT_EQ(program_fonts_listed(), 0u) << "quitting takes the fonts off";
     ASSERT_TRUE(service->set_offline(true));
@@ -254,7 +248,7 @@ TEST_F(HeadlessStart, ADifferentMemberReplacesThePreviousMembersLocalData)
 {
     auto& first_run = start();
     sign_in_demo_member(first_run);
-    const bool fonts_switch_on = switch_on(first_run, demo_font_id("Garuda"));
+    switch_on(first_run, demo_font_id("Garuda"));
     EXPECT_EQ(first_run.call(3, "logout"), json::parse(R"({"id":3,"ok":null})"));
     stop();
     const std::string previous = stored(db::keys::user_id).value_or("");
@@ -291,9 +285,6 @@ TEST_F(HeadlessStart, ADifferentMemberReplacesThePreviousMembersLocalData)
     EXPECT_EQ(count_rows("select count(*) from fonts_cache where json = '{}'"), 0) << "the previous offline copy is gone";
     EXPECT_EQ(count_rows("select count(*) from queue where id = " + std::to_string(their_event)), 1)
         << "the previous member's events stay queued";
-    if (!fonts_switch_on)
-        GTEST_SKIP() << "the previous member's fonts on the desktop need font activation (activate_font), "
-                        "not in this build yet";
 }
 
 TEST_F(HeadlessStart, ASavedClockOffsetDatesTheFirstQueuedEvent)
