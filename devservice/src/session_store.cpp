@@ -24,13 +24,27 @@ SessionStore::refresh(std::string_view refresh_token, std::int64_t now, std::int
     const std::string session_id = it->second.session_id;
     auto& session = sessions_.at(session_id);
     if (session.ended) return std::unexpected(RefreshRefusal::NotFound);
+    SessionView view{session_id, session.user_id, session.aal};
     if (it->second.used) {
+        if (auto again = reuse_locked(it->second, now, lifetime)) return std::pair{view, std::move(*again)};
         session.ended = true;
         return std::unexpected(RefreshRefusal::AlreadyUsed);
     }
+    TokenPair pair = issue_locked(session_id, now, lifetime);
+    // `it` stays valid: map insertions do not move other elements.
     it->second.used = true;
-    SessionView view{session_id, session.user_id, session.aal};
-    return std::pair{view, issue_locked(session_id, now, lifetime)};
+    it->second.used_at = now;
+    it->second.replaced_by = pair.refresh_token;
+    return std::pair{view, std::move(pair)};
+}
+
+std::optional<TokenPair> SessionStore::reuse_locked(const Refresh& spent, std::int64_t now, std::int64_t lifetime) {
+    if (spent.replaced_by.empty() || now - spent.used_at > refresh_reuse_interval) return std::nullopt;
+    const auto next = refresh_.find(spent.replaced_by);
+    if (next == refresh_.end() || next->second.used) return std::nullopt;
+    TokenPair pair = issue_access_locked(spent.session_id, now, lifetime);
+    pair.refresh_token = next->first;
+    return pair;
 }
 
 std::optional<TokenPair> SessionStore::raise_to_aal2(std::string_view session_id, std::int64_t now,
@@ -106,6 +120,14 @@ void SessionStore::remove_challenge(std::string_view challenge_id) {
 }
 
 TokenPair SessionStore::issue_locked(const std::string& session_id, std::int64_t now, std::int64_t lifetime) {
+    TokenPair pair = issue_access_locked(session_id, now, lifetime);
+    pair.refresh_token = base64url(random_bytes(18));
+    refresh_.emplace(pair.refresh_token, Refresh{.session_id = session_id, .used = false, .used_at = 0, .replaced_by = {}});
+    return pair;
+}
+
+TokenPair SessionStore::issue_access_locked(const std::string& session_id, std::int64_t now,
+                                            std::int64_t lifetime) {
     const Session& session = sessions_.at(session_id);
     // Access tokens have the form of the JSON Web Tokens of the hosted service; the service itself only
     // looks them up, so the signature is never checked.
@@ -117,17 +139,15 @@ TokenPair SessionStore::issue_locked(const std::string& session_id, std::int64_t
     const std::string signed_part = base64url(header.dump()) + "." + base64url(claims.dump());
     TokenPair pair;
     pair.access_token = signed_part + "." + base64url(hmac_sha256(signing_key_, signed_part));
-    pair.refresh_token = base64url(random_bytes(18));
     pair.expires_in = lifetime;
     pair.expires_at = now + lifetime;
     access_.emplace(pair.access_token, Access{session_id, pair.expires_at});
-    refresh_.emplace(pair.refresh_token, Refresh{session_id, false});
     return pair;
 }
 
 void SessionStore::spend_refresh_tokens_locked(std::string_view session_id) {
     for (auto& [token, refresh] : refresh_) {
-        if (refresh.session_id == session_id) refresh.used = true;
+        if (refresh.session_id == session_id) refresh.used = true;  // no replacement: never reusable
     }
 }
 

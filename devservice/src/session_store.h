@@ -29,6 +29,10 @@ struct SessionView {
 
 enum class RefreshRefusal { NotFound, AlreadyUsed };
 
+/// How long a spent refresh token still answers, with the token that replaced it: a client that
+/// died before it could save the rotated token is not signed out by its next start.
+inline constexpr std::int64_t refresh_reuse_interval = 10;
+
 enum class LogoutScope { Local, Global, Others };
 
 struct Challenge {
@@ -44,8 +48,9 @@ public:
     /// A new session of the user at assurance level 1.
     [[nodiscard]] TokenPair open(std::string_view user_id, std::string_view email, std::int64_t now,
                                  std::int64_t lifetime);
-    /// Spends a refresh token for a new pair of the same session. A token used before ends its whole
-    /// session, as a leaked and replayed token would be.
+    /// Spends a refresh token for a new pair of the same session. A token spent within the reuse
+    /// interval answers a new access token with the refresh token that replaced it, as long as that
+    /// one is unspent; any other spent token ends its whole session, as a leaked and replayed token would.
     [[nodiscard]] std::expected<std::pair<SessionView, TokenPair>, RefreshRefusal>
     refresh(std::string_view refresh_token, std::int64_t now, std::int64_t lifetime);
     /// Raises the session to level 2 and issues a new pair; earlier refresh tokens count as used.
@@ -78,9 +83,15 @@ private:
     struct Refresh {
         std::string session_id;
         bool used = false;
+        std::int64_t used_at = 0;
+        /// The token issued when this one was spent by a refresh; empty when spent otherwise.
+        std::string replaced_by;
     };
 
     TokenPair issue_locked(const std::string& session_id, std::int64_t now, std::int64_t lifetime);
+    TokenPair issue_access_locked(const std::string& session_id, std::int64_t now, std::int64_t lifetime);
+    /// The new pair for a spent token still inside the reuse interval; nothing when it is not.
+    std::optional<TokenPair> reuse_locked(const Refresh& spent, std::int64_t now, std::int64_t lifetime);
     void spend_refresh_tokens_locked(std::string_view session_id);
 
     mutable std::mutex mutex_;

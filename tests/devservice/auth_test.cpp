@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devservice/totp.h"
+#include "session_store.h"
 #include "service_fixture.h"
 
 namespace devservice::testing {
@@ -73,13 +74,34 @@ TEST_F(AuthTest, PasswordGrantThenRefreshRotatesAndRefusesReuse) {
     EXPECT_NE(rotated, refresh);
     EXPECT_NE(second.json()["access_token"], json["access_token"]);
 
+    // Past the reuse interval a spent token is a replay: it ends the session, newest token included.
+    service->set_date_offset(std::chrono::seconds(devservice::detail::refresh_reuse_interval + 1));
     const Reply reused = client().refresh_grant(refresh);
     EXPECT_EQ(reused.status, 400);
     EXPECT_EQ(reused.json()["error_code"], "refresh_token_already_used");
-    // A replayed token ends its session: the newest refresh token is dead too.
     const Reply after_reuse = client().refresh_grant(rotated);
     EXPECT_EQ(after_reuse.status, 400);
     EXPECT_EQ(after_reuse.json()["error_code"], "refresh_token_not_found");
+}
+
+// A client killed before it saved the rotated token starts again with the spent one.
+TEST_F(AuthTest, SpentRefreshTokenInsideTheReuseIntervalAnswersItsReplacementOnce) {
+    const std::string first = client().password_grant(member_email, member_password).json()["refresh_token"];
+    const Reply second = client().refresh_grant(first);
+    const std::string rotated = second.json()["refresh_token"];
+
+    const Reply again = client().refresh_grant(first);
+    expect_token_answer(again, member_email);
+    EXPECT_EQ(again.json()["refresh_token"], rotated);
+    EXPECT_NE(again.json()["access_token"], second.json()["access_token"]);
+
+    // Once the replacement is spent the chain has moved on: the old token is a replay.
+    const std::string third = client().refresh_grant(rotated).json()["refresh_token"];
+    const Reply replay = client().refresh_grant(first);
+    EXPECT_EQ(replay.status, 400);
+    EXPECT_EQ(replay.json()["error_code"], "refresh_token_already_used");
+    EXPECT_EQ(client().refresh_grant(third).status, 400);
+    EXPECT_EQ(service->live_sessions(member_email), 0u);
 }
 
 TEST_F(AuthTest, GrantRefusals) {
