@@ -108,7 +108,8 @@ public:
     /// The row of a font in the page's list; null when it is not listed.
     nlohmann::json row_of(const std::string& font_id)
     {
-        for (const auto& row : state()["fonts"])
+        const auto now = state();
+        for (const auto& row : now["fonts"])
             if (row["id"] == font_id)
                 return row;
         return nullptr;
@@ -118,6 +119,12 @@ public:
 
     /// The offline copy of the library as stored; empty when there is none.
     std::string offline_copy() const { return first_text("select json from fonts_cache where id = 1"); }
+
+    /// A value of the program's key-value table; empty when there is none.
+    std::string stored_value(const std::string& key) const
+    {
+        return first_text("select v from kv where k = ?1", {key});
+    }
 
     /// Usage events still waiting in the queue.
     long queued_events() const { return std::stol(first_text("select count(*) from queue")); }
@@ -169,12 +176,12 @@ private:
         ASSERT_TRUE(service->set_library(email, *library));
     }
 
-    std::string first_text(const char* sql) const
+    std::string first_text(const char* sql, std::initializer_list<db::Param> params = {}) const
     {
         auto db = db::Connection::open(data_folder() / "index.db");
         if (!db)
             return {};
-        auto rows = db->query(sql);
+        auto rows = db->query(sql, params);
         if (!rows || !rows->step().value_or(false))
             return {};
         return rows->column_text(0);

@@ -176,15 +176,20 @@ public:
     static void expect_answer(const json& answer, const Cell& cell, const json& success = nullptr)
     {
         if (cell.fails())
-            EXPECT_EQ(answer["error"], json({{"code", cell.expected.code}, {"message", cell.expected.message}}))
+            EXPECT_EQ(answer.value("error", json()),
+                      json({{"code", cell.expected.code}, {"message", cell.expected.message}}))
                 << answer.dump();
         else
-            EXPECT_EQ(answer["ok"], success) << answer.dump();
+            EXPECT_EQ(answer.value("ok", json("no answer")), success) << answer.dump();
     }
 
-    /// Background work: what the member sees is the notice.
+    /// Background work: what the member sees is the notice. The library may be shown (and
+    /// the program idle) while a late answer is still awaited, so a failure is waited for.
     void expect_notice(const Cell& cell)
     {
+        const auto give_up = std::chrono::steady_clock::now() + 45s;
+        while (cell.fails() && state()["notice"] != cell.expected.message && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(200ms);
         EXPECT_TRUE(settle());
         const json notice = state()["notice"];
         if (cell.fails())
@@ -251,6 +256,9 @@ void refresh_grant(FaultMatrix& m, const Cell& cell)
     FaultMatrix::expect_answer(answer, cell);
     EXPECT_TRUE(m.settle());
     if (cell.expected.then == Then::SessionEnds) {
+        // The late answer is given (and the token it replaces spent) after the program gave up.
+        if (cell.kind() == Kind::Slow)
+            std::this_thread::sleep_for(4s);
         EXPECT_EQ(m.set_favourite(font, true)["error"]["code"], "unauthorized");
         EXPECT_TRUE(m.settle());
         const auto now = m.state();
@@ -295,10 +303,17 @@ void sign_out_request(FaultMatrix& m, const Cell& cell)
     auto answer = m.program->call("logout");
     m.lift();
     // The service's answer to the sign-out is never waited on by the member.
-    FaultMatrix::expect_answer(answer, cell);
+    EXPECT_EQ(answer.value("ok", json("no answer")), nullptr) << answer.dump();
     EXPECT_TRUE(m.settle());
     EXPECT_EQ(m.state()["screen"], "login");
-    EXPECT_EQ(saved_sign_in(), "");
+    if (cell.expected.code == "kept") {
+        // The usage event of the sign-out could not go: the sign-out is finished later, and
+        // the saved sign-in stays until then.
+        EXPECT_EQ(m.stored_value("signed_out"), "1");
+        EXPECT_NE(saved_sign_in(), "");
+    } else {
+        EXPECT_EQ(saved_sign_in(), "");
+    }
     m.sign_in_demo();
 }
 
@@ -379,7 +394,9 @@ void free_file(FaultMatrix& m, const Cell& cell)
 void usage_event(FaultMatrix& m, const Cell& cell)
 {
     const auto font = FaultMatrix::member_font(cell.kind_index);
+    // Switched off again, so that the next sign-in does not switch it on (and report it) anew.
     ASSERT_EQ(m.activate(font)["ok"], nullptr);
+    ASSERT_EQ(m.program->call("deactivate", {{"fontId", font}})["ok"], nullptr);
     m.inject(cell);
     auto answer = m.program->call("logout");
     m.lift();
@@ -438,7 +455,7 @@ const Row rows[] = {
     {"verify", route::verify, 20s, one_time_code,
      {offline(), session_expired(), sign_in_rate_limited(), server("HTTP 500"), server("HTTP 502"), offline(),
       offline(), server(unknown_answer)}},
-    {"logout", route::logout, 20s, sign_out_request, {fine(), fine(), fine(), fine(), fine(), fine(), fine(), fine()}},
+    {"logout", route::logout, 20s, sign_out_request, {kept(), fine(), fine(), fine(), fine(), fine(), fine(), fine()}},
     {"list", "sub-font:list", 30s, list,
      {offline(), fine(), rate_limited(), server("internal"), server("HTTP 502"), offline(), offline(),
       server("unknown")}},
