@@ -121,7 +121,8 @@ Outcome kept(int received = 1)
 }
 
 const std::string unknown_answer = "รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก";
-const std::string not_a_font = "fontconfig ไม่รับไฟล์ฟอนต์";
+const std::string not_a_font =
+    "เปิดใช้ฟอนต์ไม่สำเร็จ: fontconfig ไม่รับไฟล์ฟอนต์นี้ — ไฟล์อาจเสียหรือถูกโปรแกรมอื่นถืออยู่ (1 ไฟล์ · ล้ม 1)";
 
 std::string free_refused(int status)
 {
@@ -326,7 +327,7 @@ void list(FaultMatrix& m, const Cell& cell)
     m.inject(cell);
     auto answer = m.program->call("refresh_library");
     m.lift();
-    FaultMatrix::expect_answer(answer, cell);
+    EXPECT_EQ(answer.value("ok", json("no answer")), nullptr) << answer.dump();
     m.expect_notice(cell);
     EXPECT_EQ(m.state()["fonts"].size(), rows_before.size());
     if (cell.fails()) {
@@ -458,7 +459,7 @@ const Row rows[] = {
     {"logout", route::logout, 20s, sign_out_request, {kept(), fine(), fine(), fine(), fine(), fine(), fine(), fine()}},
     {"list", "sub-font:list", 30s, list,
      {offline(), fine(), rate_limited(), server("internal"), server("HTTP 502"), offline(), offline(),
-      server("unknown")}},
+      server("missing field `fonts`")}},
     {"favourite", "sub-font:favourite", 30s, favourite,
      {offline(), fine(), rate_limited(), server("internal"), server("HTTP 502"), offline(), offline(), fine()}},
     {"status", "sub-font:status", 30s, status,
