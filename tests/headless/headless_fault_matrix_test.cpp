@@ -259,7 +259,7 @@ void refresh_grant(FaultMatrix& m, const Cell& cell)
     if (cell.expected.then == Then::SessionEnds) {
         // The late answer is given (and the token it replaces spent) after the program gave up.
         if (cell.kind() == Kind::Slow)
-            std::this_thread::sleep_for(4s);
+            std::this_thread::sleep_for(5s);
         EXPECT_EQ(m.set_favourite(font, true)["error"]["code"], "unauthorized");
         EXPECT_TRUE(m.settle());
         const auto now = m.state();
