@@ -53,6 +53,9 @@ public:
         return code;
     }
 
+    /// A window event: "close", "focus" or "exit".
+    void window(const char* request) { EXPECT_TRUE(child_->write_line(nlohmann::json{{"window", request}}.dump())); }
+
     /// Sends a command (ids count up from 1) and reads up to its answer; state events on
     /// the way update `last_state`.
     nlohmann::json call(const char* command, nlohmann::json args = nlohmann::json::object())

@@ -183,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(
                         {"offline", "เชื่อมต่ออินเทอร์เน็ตไม่ได้ กรุณาตรวจการเชื่อมต่อแล้วลองใหม่"}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+TEST_F(Preview, RenderAnswerThatIsNoPictureIsRefusedAndNotCached)
+{
+    set_font_version(std::nullopt);
+    for (const char* body : {R"({"unexpected":true})", "<html>ok</html>", ""}) {
+        fault("render-tester", devservice::scripted_answer(200, body));
+        auto address = library::preview(app(), garuda.id, std::nullopt, never);
+        ASSERT_FALSE(address) << body;
+        EXPECT_EQ(address.error(), (commands::AppError{"server_error",
+                                                       "เกิดข้อผิดพลาด: รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก"}))
+            << body;
+        EXPECT_FALSE(std::filesystem::exists(cache_file(garuda, library::sample_sentence))) << body;
+    }
+    auto drawn = library::preview(app(), garuda.id, std::nullopt, never);
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    expect_inked_png(*drawn);
+}
+
 TEST_F(Preview, FontOutsideTheLibraryOrWithoutFilesFailsWithoutRequests)
 {
     auto unknown = library::preview(app(), "abc", std::nullopt, never);
