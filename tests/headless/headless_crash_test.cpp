@@ -291,7 +291,7 @@ protected:
 // Off until the faults it found are mended: a kill between a token refresh and saving the
 // new refresh token signs the member out; a quit during the start-up restore can leave fonts
 // registered; some queued rows were still there after several clean runs.
-TEST_F(HeadlessCrash, DISABLED_EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsLostOrDoubled)
+TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsLostOrDoubled)
 {
     std::mt19937 random(std::random_device{}());
     const auto seed_note = "kill moments drawn at random; cycles " + std::to_string(crash_cycles());

@@ -65,29 +65,21 @@ std::optional<devservice::Fault> fault_of(Kind kind, std::chrono::seconds time_l
 
 // ---- What the member sees (cells) ----
 
-/// What follows the cell beyond its answer.
-enum class Then {
-    Nothing,
-    /// The service spent the refresh token it never got to answer: the next refresh ends the session.
-    SessionEnds,
-};
-
 struct Outcome {
     /// Empty when the request succeeds; "kept" when a usage event stays queued.
     std::string code;
     std::string message;
-    Then then = Then::Nothing;
     /// Usage events: how often the service received the event in the end.
     int received = 1;
 };
 
 Outcome fine(int received = 1)
 {
-    return {"", "", Then::Nothing, received};
+    return {"", "", received};
 }
-Outcome offline(Then then = Then::Nothing)
+Outcome offline()
 {
-    return {"offline", "เชื่อมต่ออินเทอร์เน็ตไม่ได้ กรุณาตรวจการเชื่อมต่อแล้วลองใหม่", then};
+    return {"offline", "เชื่อมต่ออินเทอร์เน็ตไม่ได้ กรุณาตรวจการเชื่อมต่อแล้วลองใหม่"};
 }
 Outcome unauthorized()
 {
@@ -117,7 +109,7 @@ Outcome offline_library()
 /// A usage event left in the queue and delivered at the next sign-in.
 Outcome kept(int received = 1)
 {
-    return {"kept", "", Then::Nothing, received};
+    return {"kept", "", received};
 }
 
 const std::string unknown_answer = "รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก";
@@ -256,19 +248,8 @@ void refresh_grant(FaultMatrix& m, const Cell& cell)
     m.lift();
     FaultMatrix::expect_answer(answer, cell);
     EXPECT_TRUE(m.settle());
-    if (cell.expected.then == Then::SessionEnds) {
-        // The late answer is given (and the token it replaces spent) after the program gave up.
-        if (cell.kind() == Kind::Slow)
-            std::this_thread::sleep_for(5s);
-        EXPECT_EQ(m.set_favourite(font, true)["error"]["code"], "unauthorized");
-        EXPECT_TRUE(m.settle());
-        const auto now = m.state();
-        EXPECT_EQ(now["screen"], "login");
-        EXPECT_EQ(now["notice"], session_expired().message);
-        EXPECT_EQ(saved_sign_in(), "");
-        m.sign_in_demo();
-        return;
-    }
+    // A late or cut answer was given after the program gave up, spending the token it sent; the
+    // service's reuse interval lets the next call renew the session with that token all the same.
     EXPECT_NE(saved_sign_in(), "") << "a refresh that failed keeps the saved sign-in";
     EXPECT_EQ(m.set_favourite(font, true)["ok"], nullptr) << "the next call renews the session";
 }
@@ -448,8 +429,8 @@ const Row rows[] = {
      {offline(), server("HTTP 401"), sign_in_rate_limited(), server("HTTP 500"), server("HTTP 502"), offline(),
       offline(), server(unknown_answer)}},
     {"refresh_grant", route::refresh_grant, 8s, refresh_grant,
-     {offline(), unauthorized(), unauthorized(), unauthorized(), unauthorized(), offline(Then::SessionEnds),
-      offline(Then::SessionEnds), unauthorized()}},
+     {offline(), unauthorized(), unauthorized(), unauthorized(), unauthorized(), offline(),
+      offline(), unauthorized()}},
     {"challenge", route::challenge, 20s, one_time_code,
      {offline(), session_expired(), sign_in_rate_limited(), server("HTTP 500"), server("HTTP 502"), offline(),
       offline(), server(unknown_answer)}},
