@@ -5,6 +5,7 @@
 #include "support/command_output.h"
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace gx::testing {
@@ -29,6 +30,18 @@ inline std::string fc_list(const XdgFolders& xdg)
                           "' XDG_CACHE_HOME='" + xdg.cache.string() + "' XDG_CONFIG_HOME='" + xdg.config.string() +
                           "' HOME='" + xdg.home.string() + "' fc-list : file family 2>/dev/null";
     return output_of(command);
+}
+
+/// The lines of `fc_list` that name files the program registered (its link folder).
+inline std::string fc_list_of_program(const XdgFolders& xdg)
+{
+    const auto links = (xdg.fonts_folder() / "com.gx.mgr").string();
+    std::istringstream all(fc_list(xdg));
+    std::string lines, line;
+    while (std::getline(all, line))
+        if (line.starts_with(links))
+            lines += line + "\n";
+    return lines;
 }
 
 } // namespace gx::testing

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -110,12 +112,19 @@ protected:
         return code;
     }
 
-    void kill_after(std::chrono::milliseconds delay)
+    /// A run that was asked to quit may have finished by itself before the kill.
+    enum class Quitting { No, Yes };
+
+    void kill_after(std::chrono::milliseconds delay, Quitting quitting = Quitting::No)
     {
         std::cerr << "killing after " << delay.count() << " ms\n";
         std::this_thread::sleep_for(delay);
         child->kill_now();
-        EXPECT_EQ(child->wait(10s), 128 + SIGKILL);
+        const auto code = child->wait(10s);
+        if (quitting == Quitting::Yes && code == 0)
+            std::cerr << "the run had quit by itself\n";
+        else
+            EXPECT_EQ(code, 128 + SIGKILL);
         child.reset();
     }
 
@@ -168,24 +177,6 @@ protected:
         return line.is_null() ? line : line["payload"];
     }
 
-    /// Lines of a fresh fc-list naming files of the program.
-    std::string listed_by_program() const
-    {
-        const auto links = (xdg.fonts_folder() / "com.gx.mgr").string();
-        std::string lines, all = testing::fc_list(xdg);
-        std::size_t begin = 0;
-        while (begin < all.size()) {
-            auto end = all.find('\n', begin);
-            if (end == std::string::npos)
-                end = all.size();
-            auto line = all.substr(begin, end - begin);
-            if (line.starts_with(links))
-                lines += line + "\n";
-            begin = end + 1;
-        }
-        return lines;
-    }
-
     /// The refresh grants the service has received so far.
     std::size_t refresh_grants() const
     {
@@ -216,7 +207,7 @@ protected:
             }
         }
         ASSERT_TRUE(on_login || refresh_grants() > grants_before) << "cycle " << cycle << ": the start hangs";
-        EXPECT_EQ(listed_by_program(), "") << "cycle " << cycle << ": the dead run's fonts are still registered";
+        EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "cycle " << cycle << ": the dead run's fonts are still registered";
     }
 
     /// Waits for the library; when the start lands on "login" instead (the
@@ -288,9 +279,6 @@ protected:
     int sign_ins_lost = 0;
 };
 
-// Off until the faults it found are mended: a kill between a token refresh and saving the
-// new refresh token signs the member out; a quit during the start-up restore can leave fonts
-// registered; some queued rows were still there after several clean runs.
 TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsLostOrDoubled)
 {
     std::mt19937 random(std::random_device{}());
@@ -307,7 +295,7 @@ TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsL
     send_switch(random);
     read_until([&](const json& l) { return l.value("id", 0) == next_id - 1; });
     ASSERT_EQ(quit(), 0);
-    ASSERT_EQ(listed_by_program(), "");
+    ASSERT_EQ(testing::fc_list_of_program(xdg), "");
 
     std::map<std::int64_t, EventKey> confirmed; // every row seen in the queue after a run died
     std::uniform_int_distribution<int> pick(0, 2);
@@ -338,7 +326,7 @@ TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsL
             // lands inside.
             ASSERT_TRUE(service->push_fault("sub-font:session_end", devservice::delayed_answer(600ms)));
             child->close_input();
-            kill_after(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 900)(random)));
+            kill_after(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 900)(random)), Quitting::Yes);
             service->clear_faults();
             break;
         }
@@ -354,7 +342,7 @@ TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsL
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(library_signed_in().is_null()) << "no library after the last kill: " << last_state.dump();
     ASSERT_EQ(quit(), 0);
-    EXPECT_EQ(listed_by_program(), "") << "quit leaves fonts registered";
+    EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "quit leaves fonts registered";
     // The quit's delivery has a time limit; further clean runs finish what it left.
     for (int run = 0; run < 3 && !queued_rows().empty(); ++run) {
         start();
@@ -368,11 +356,17 @@ TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsL
     const auto member = service->account(devservice::demo_email);
     ASSERT_TRUE(member);
     std::map<EventKey, int> queued_count, delivered_count;
+    std::size_t lost = 0, duplicated = 0, misattributed = 0;
     for (const auto& [id, key] : confirmed) {
-        EXPECT_EQ(std::get<0>(key), member->user_id) << "row " << id << " of someone else";
+        if (std::get<0>(key) != member->user_id) {
+            ++misattributed;
+            ADD_FAILURE() << "row " << id << " of someone else";
+        }
         ++queued_count[key];
     }
     for (const auto& event : service->usage_events()) {
+        if (event.user_id != member->user_id)
+            ++misattributed;
         json body = event.body;
         body.erase("at");
         ++delivered_count[{event.user_id, event.action, body.dump(), event.at_unix}];
@@ -380,16 +374,25 @@ TEST_F(HeadlessCrash, EveryKilledRunIsCleanedUpAtTheNextStartAndNoQueuedEventIsL
     // A crash-discovered session end is dated at the dead run's last tick, so several runs killed
     // before their first tick record identical ones; for those only "none lost" is decidable.
     for (const auto& [key, count] : queued_count) {
-        if (std::get<1>(key) == "session_end")
-            EXPECT_GE(delivered_count[key], count) << std::get<2>(key) << " at " << std::get<3>(key) << " lost";
-        else
-            EXPECT_EQ(delivered_count[key], count)
-                << std::get<1>(key) << " " << std::get<2>(key) << " at " << std::get<3>(key) << " queued " << count
-                << " times, delivered " << delivered_count[key] << " times";
+        const int delivered = delivered_count[key];
+        const auto what = std::get<1>(key) + " " + std::get<2>(key) + " at " + std::to_string(std::get<3>(key));
+        if (delivered < count) {
+            lost += static_cast<std::size_t>(count - delivered);
+            ADD_FAILURE() << what << " queued " << count << " times, delivered " << delivered << " times";
+        } else if (delivered > count && std::get<1>(key) != "session_end") {
+            duplicated += static_cast<std::size_t>(delivered - count);
+            ADD_FAILURE() << what << " queued " << count << " times, delivered " << delivered << " times";
+        }
     }
-    std::cerr << "crash cycles: " << crash_cycles() << ", events seen queued after kills: " << confirmed.size()
-              << ", events delivered: " << service->usage_events().size()
-              << ", starts that lost the saved sign-in: " << sign_ins_lost << "\n";
+    std::istringstream left(testing::fc_list_of_program(xdg));
+    const auto registrations_left = std::count(std::istreambuf_iterator<char>(left), {}, '\n');
+    EXPECT_EQ(misattributed, 0u);
+    // scripts/soak reads this line.
+    std::printf("program crash: %d kills, %zu events queued after kills, %zu delivered, lost %zu, duplicated %zu, "
+                "misattributed %zu, registrations left %td, starts that lost the saved sign-in %d\n",
+                crash_cycles(), confirmed.size(), service->usage_events().size(), lost, duplicated, misattributed,
+                registrations_left, sign_ins_lost);
+    EXPECT_EQ(sign_ins_lost, 0) << "a kill signed the member out";
 }
 
 } // namespace

@@ -103,24 +103,6 @@ protected:
         return call(next_id++, command.c_str(), {{"fontId", id}});
     }
 
-    /// The program's registered files as a new fc-list lists them ("file: family" lines).
-    std::string listed_by_program()
-    {
-        const auto links = (xdg.fonts_folder() / "com.gx.mgr").string();
-        std::string lines, all = testing::fc_list(xdg);
-        std::size_t start = 0;
-        while (start < all.size()) {
-            auto end = all.find('\n', start);
-            if (end == std::string::npos)
-                end = all.size();
-            auto line = all.substr(start, end - start);
-            if (line.starts_with(links))
-                lines += line + "\n";
-            start = end + 1;
-        }
-        return lines;
-    }
-
     testing::TempDir folder;
     testing::XdgFolders xdg{folder.path()};
     std::unique_ptr<devservice::DevService> service;
@@ -137,11 +119,11 @@ TEST_F(HeadlessFonts, SwitchingOnAndOffIsSeenByAFreshFcListEachTime)
     for (int round = 0; round < 4; ++round) {
         auto on = command_on("activate", garuda);
         ASSERT_TRUE(on.contains("ok")) << on.dump();
-        auto listed = listed_by_program();
+        auto listed = testing::fc_list_of_program(xdg);
         EXPECT_NE(listed.find("Garuda"), std::string::npos) << "round " << round << ": " << listed;
         auto off = command_on("deactivate", garuda);
         ASSERT_TRUE(off.contains("ok")) << off.dump();
-        EXPECT_EQ(listed_by_program(), "") << "round " << round;
+        EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "round " << round;
     }
 }
 
@@ -151,18 +133,18 @@ TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBa
     ASSERT_TRUE(sign_in_with_library());
     const auto garuda = font_id("Garuda"), noto = font_id("Noto Sans Thai");
     ASSERT_TRUE(command_on("activate", garuda).contains("ok"));
-    EXPECT_NE(listed_by_program().find("Garuda"), std::string::npos);
+    EXPECT_NE(testing::fc_list_of_program(xdg).find("Garuda"), std::string::npos);
     ASSERT_TRUE(call(next_id++, "logout").contains("ok"));
-    EXPECT_EQ(listed_by_program(), "") << "signed out";
+    EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "signed out";
 
     ASSERT_TRUE(sign_in_with_library());
     ASSERT_TRUE(command_on("activate", garuda).contains("ok"));
     ASSERT_TRUE(command_on("activate", noto).contains("ok"));
-    auto listed = listed_by_program();
+    auto listed = testing::fc_list_of_program(xdg);
     EXPECT_NE(listed.find("Garuda"), std::string::npos) << listed;
     EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
     quit();
-    EXPECT_EQ(listed_by_program(), "") << "quit";
+    EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "quit";
 
     // Starting again with the saved sign-in brings the fonts that were on back.
     start();
@@ -178,7 +160,7 @@ TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBa
     // The rows show what is recorded as on; the restore registers the files one font after
     // the other, so the desktop may see the second a moment later.
     auto both_listed = [&] {
-        listed = listed_by_program();
+        listed = testing::fc_list_of_program(xdg);
         return listed.find("Garuda") != std::string::npos && listed.find("Noto Sans Thai") != std::string::npos;
     };
     for (int i = 0; i < 150 && !both_listed(); ++i)
@@ -217,7 +199,7 @@ TEST_F(HeadlessFonts, AFreeFileAboveTwentyMebibytesIsRefusedWithoutBeingHeld)
     const auto after = peak_memory(child->pid());
     EXPECT_LT(after - before, 8u << 20) << "peak memory grew from " << before << " to " << after;
     EXPECT_TRUE(last_state["busy_font"].is_null());
-    EXPECT_EQ(listed_by_program(), "");
+    EXPECT_EQ(testing::fc_list_of_program(xdg), "");
 }
 
 } // namespace

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 namespace gx {
@@ -139,12 +138,7 @@ protected:
     /// Whether a new fc-list of the program's desktop session lists the program's own file of `family`.
     bool desktop_lists(const std::string& family) const
     {
-        std::istringstream lines(testing::fc_list(xdg));
-        std::string line;
-        while (std::getline(lines, line))
-            if (line.find("/com.gx.mgr/") != std::string::npos && line.find(family) != std::string::npos)
-                return true;
-        return false;
+        return testing::fc_list_of_program(xdg).find(family) != std::string::npos;
     }
 
     bool is_favourite(const std::string& family) const
