@@ -173,9 +173,7 @@ protected:
     std::string output;
 };
 
-// Off until it has passed on a quiet machine: under heavy load xdotool's clicks overtook
-// text the page had not handled yet and later keys landed on the wrong control.
-TEST_F(WindowJourney, DISABLED_SignInLibraryHeartFontOnCloseAndBackAgain)
+TEST_F(WindowJourney, SignInLibrarySearchHeartFontOnCloseAndBackAgain)
 {
     open_window();
     shot("01-sign-in");
