@@ -175,8 +175,15 @@ TEST_F(NetworkTest, ALyingLengthAnnouncesMoreThanItSends) {
     EXPECT_EQ(status_call().status, 200);
 }
 
+// Large pieces: each one is a chunk of its own on the wire.
+std::string repeated_piece() {
+    std::string piece;
+    while (piece.size() < 64U * 1024U) piece += "0123456789";
+    return piece;
+}
+
 TEST_F(NetworkTest, AnEndlessBodyGoesOnUntilTheClientHangsUp) {
-    ASSERT_TRUE(service->push_fault(route::storage, endless_body("0123456789")).has_value());
+    ASSERT_TRUE(service->push_fault(route::storage, endless_body(repeated_piece())).has_value());
     const std::size_t limit = 8U << 20;
     const RawAnswer answer = read_raw_answer(service->port(), storage_get, limit);
     EXPECT_FALSE(answer.ended);

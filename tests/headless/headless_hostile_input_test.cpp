@@ -151,15 +151,18 @@ protected:
                 return end == place.end() || rest == path.end();  // below an allowed folder, or on its way there
             });
         };
-        for (const auto& path : everything_below(folder.path()))
-            if (!before.contains(path))
+        for (const auto& path : everything_below(folder.path())) {
+            if (!before.contains(path)) {
                 EXPECT_TRUE(inside(path)) << "written outside the data and cache folders: " << path.string().substr(0, 300);
-        for (const auto& path : before)
-            if (path.filename() == "sentinel") {
-                std::ifstream in(path);
-                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                EXPECT_EQ(text, "sentinel") << path;
             }
+        }
+        for (const auto& path : before) {
+            if (path.filename() != "sentinel")
+                continue;
+            std::ifstream in(path);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text, "sentinel") << path;
+        }
     }
 
     /// A font of the library answer with one member file of the given name.
@@ -349,12 +352,13 @@ protected:
             auto answer = program->call(c.command, args);
             const auto growth = peak_memory(program->pid()) - base;
             EXPECT_LT(growth, allowed_growth) << "peak memory grew by " << growth / mib << " MiB";
-            if (std::string_view(c.command) == "refresh_library")
+            if (std::string_view(c.command) == "refresh_library") {
                 EXPECT_EQ(program->last_state["notice"], c.message);
-            else if (c.message.empty())
+            } else if (c.message.empty()) {
                 EXPECT_TRUE(answer.contains("ok")) << answer.dump().substr(0, 300);
-            else
+            } else {
                 EXPECT_EQ(answer["error"]["message"], c.message) << answer.dump().substr(0, 300);
+            }
             EXPECT_EQ(service->pending_faults(), 0U) << "the request was made";
             expect_idle();
         }
