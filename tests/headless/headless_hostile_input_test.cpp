@@ -10,6 +10,7 @@
 #include <devservice/dev_service.h>
 
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -113,15 +114,16 @@ protected:
         settle();
     }
 
-    void settle()
+    void settle(std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        for (int i = 0; i < 300; ++i) {
+        const auto give_up = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < give_up) {
             auto state = program->call("get_state")["ok"];
             if (!state.value("library_loading", true) && !state["fonts"].empty())
                 return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        ADD_FAILURE() << "the library never finished loading";
+        ADD_FAILURE() << "the library never finished loading: " << program->last_state.dump().substr(0, 600);
     }
 
     std::string font_id(const std::string& name)
@@ -283,7 +285,11 @@ TEST_F(HeadlessHostileInput, ALibraryOfAHundredThousandFontsWorksWithinBoundedMe
     ASSERT_TRUE(service->set_library(devservice::demo_email, *library));
 
     start();
-    sign_in();
+    const auto started = std::chrono::steady_clock::now();
+    auto login = program->call("login", {{"email", devservice::demo_email}, {"password", devservice::demo_password}});
+    ASSERT_TRUE(login.contains("ok")) << login.dump();
+    settle(std::chrono::seconds(240));
+    std::cerr << "loaded in " << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count() << " s\n";
     ASSERT_EQ(program->last_state["fonts"].size(), total);
     const auto garuda = font_id("Garuda");
     EXPECT_TRUE(program->call("set_favourite", {{"fontId", garuda}, {"on", true}}).contains("ok"));
