@@ -15,6 +15,8 @@ DevService::Impl::~Impl() {
         timers.swap(timers_);
     }
     timers.clear();  // stops and joins them
+    // Ends endless bodies still being sent, so the server's workers can be joined.
+    gate.set_offline(true);
     // Handlers use every other member: the server goes first.
     server.reset();
 }

@@ -28,6 +28,19 @@ Fault dropped_connection() {
     return fault;
 }
 
+Fault lying_length(std::uint64_t announced, std::string body) {
+    Fault fault = scripted_answer(200, std::move(body));
+    fault.length = BodyLength::Announced;
+    fault.announced_length = announced;
+    return fault;
+}
+
+Fault endless_body(std::string piece, std::string content_type) {
+    Fault fault = scripted_answer(200, std::move(piece), std::move(content_type));
+    fault.length = BodyLength::Endless;
+    return fault;
+}
+
 Fault delayed_answer(std::chrono::milliseconds delay) {
     Fault fault;
     fault.answer = Answer::Normal;

@@ -132,6 +132,33 @@ void stream_body(DevService::Impl& service, httplib::Response& res, std::chrono:
                              });
 }
 
+// The head states `announced` bytes whatever the body holds; the body follows, then the connection
+// closes. Nothing of the announced size is ever held.
+void announce_length(httplib::Response& res, std::uint64_t announced) {
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const std::string type = res.get_header_value("Content-Type");
+    res.set_content_provider(static_cast<std::size_t>(announced), type.empty() ? "application/octet-stream" : type,
+                             [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0 && !body->empty()) sink.write(body->data(), body->size());
+                                 return false;
+                             });
+}
+
+// Chunks of the body, one after another, until the client stops reading or the service goes offline
+// or ends.
+void send_endlessly(DevService::Impl& service, httplib::Response& res) {
+    auto piece = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    if (piece->empty()) *piece = " ";
+    const std::string type = res.get_header_value("Content-Type");
+    res.set_chunked_content_provider(type.empty() ? "application/octet-stream" : type,
+                                     [&service, piece](std::size_t, httplib::DataSink& sink) {
+                                         return service.gate.wait(std::chrono::milliseconds(0)) &&
+                                                sink.write(piece->data(), piece->size());
+                                     });
+}
+
 void answer_with_fault(DevService::Impl& service, const RouteKey& key, const Fault& fault,
                        const httplib::Request& req, httplib::Response& res) {
     if (fault.delay.count() > 0 && !service.gate.wait(fault.delay)) {
@@ -150,7 +177,13 @@ void answer_with_fault(DevService::Impl& service, const RouteKey& key, const Fau
     }
     if (fault.date == DateHeader::Absent) res.set_header(std::string(no_date_marker), "1");
     for (const auto& [name, value] : fault.headers) replace_header(res, name, value);
-    if (fault.drop == Drop::MidBody || fault.body_delay.count() > 0) stream_body(service, res, fault.body_delay, fault.drop);
+    if (fault.length == BodyLength::Announced) {
+        announce_length(res, fault.announced_length);
+    } else if (fault.length == BodyLength::Endless) {
+        send_endlessly(service, res);
+    } else if (fault.drop == Drop::MidBody || fault.body_delay.count() > 0) {
+        stream_body(service, res, fault.body_delay, fault.drop);
+    }
 }
 
 }  // namespace

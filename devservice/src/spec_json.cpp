@@ -127,13 +127,22 @@ std::expected<Fault, std::string> fault_from_json(const Json& value) {
     auto body_delay = optional_member<std::int64_t>(value, "body_delay_ms", 0);
     auto drop = optional_member<std::string>(value, "drop", "no");
     auto date = optional_member<std::string>(value, "date", "present");
-    if (!answer || !status || !content_type || !delay || !body_delay || !drop || !date) {
+    auto length = optional_member<std::string>(value, "length", "actual");
+    auto announced = optional_member<std::uint64_t>(value, "announced_length", 0);
+    if (!answer || !status || !content_type || !delay || !body_delay || !drop || !date || !length || !announced) {
         return Error("fault: wrong member type");
     }
     if (*answer != "scripted" && *answer != "normal") return Error("fault: answer is \"scripted\" or \"normal\"");
     if (*drop != "no" && *drop != "before_answer" && *drop != "mid_body") {
         return Error("fault: drop is \"no\", \"before_answer\" or \"mid_body\"");
     }
+    if (*length != "actual" && *length != "announced" && *length != "endless") {
+        return Error("fault: length is \"actual\", \"announced\" or \"endless\"");
+    }
+    fault.length = *length == "announced" ? BodyLength::Announced
+                   : *length == "endless" ? BodyLength::Endless
+                                          : BodyLength::Actual;
+    fault.announced_length = *announced;
     fault.answer = *answer == "normal" ? Answer::Normal : Answer::Scripted;
     fault.status = *status;
     fault.content_type = *content_type;

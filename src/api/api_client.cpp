@@ -35,6 +35,15 @@ bool is_plain_object_name(std::string_view name)
     return true;
 }
 
+/// An oversized answer is the service's fault, not the network's: saying "offline"
+/// would send the member looking at their connection.
+ServiceError failure_of(const http::TransportError& error)
+{
+    if (error.kind == http::TransportError::Kind::TooLarge)
+        return ServiceError::server_error(answer_too_large_text);
+    return ServiceError::offline();
+}
+
 } // namespace
 
 std::expected<std::unique_ptr<ApiClient>, std::string> ApiClient::create(ApiEndpoint endpoint, runtime::Clock& clock,
@@ -61,6 +70,7 @@ http::Request ApiClient::action_request(const std::string& access_token, const n
                        {"Authorization", "Bearer " + access_token},
                        {"Content-Type", "application/json"}};
     request.body = base::json_text(body);
+    request.max_body_bytes = action_answer_cap;
     return request;
 }
 
@@ -73,7 +83,7 @@ std::expected<nlohmann::json, ServiceError> ApiClient::post_action(const std::st
         // The head may have come before the body failed: its date still counts.
         if (answer.error().head)
             note_server_date(answer.error().head->headers, answer.error().head->received_at_unix);
-        return std::unexpected(ServiceError::offline());
+        return std::unexpected(failure_of(answer.error()));
     }
     note_server_date(answer->headers, answer->received_at_unix);
     if (!is_success(answer->status))
@@ -92,9 +102,10 @@ std::expected<std::string, ServiceError> ApiClient::post_render(const nlohmann::
     request.url = endpoint_.base_url + "/functions/v1/render-tester";
     request.headers = {{"Content-Type", "application/json"}, {"apikey", endpoint_.api_key}};
     request.body = base::json_text(body);
+    request.max_body_bytes = render_answer_cap;
     auto answer = http_->send(request, cancel);
     if (!answer)
-        return std::unexpected(ServiceError::offline());
+        return std::unexpected(failure_of(answer.error()));
     if (!is_success(answer->status))
         return std::unexpected(map_error_body(answer->status, answer->body));
     return std::move(answer->body);

@@ -29,6 +29,14 @@ struct ApiEndpoint {
 
 /// Shown (after the generic prefix) when a "sub-font" success answer is not JSON.
 inline constexpr const char* not_json_text = "คำตอบจากเซิร์ฟเวอร์ไม่ใช่ JSON";
+/// Shown when an answer announces or sends more than its cap.
+inline constexpr const char* answer_too_large_text = "คำตอบจากเซิร์ฟเวอร์ใหญ่เกินเพดาน";
+
+/// Most bytes of a "sub-font" answer: room for a library of a few hundred thousand
+/// fonts, while a broken or hostile service cannot make the program hold more.
+inline constexpr std::uint64_t action_answer_cap = 64ULL << 20;
+/// Most bytes of a rendered preview image.
+inline constexpr std::uint64_t render_answer_cap = 8ULL << 20;
 
 /// The program's one client for the service functions "sub-font" and "render-tester"
 /// and the public storage. Keeps no state between calls besides its HTTP client;
@@ -45,7 +53,7 @@ public:
     create(ApiEndpoint endpoint, runtime::Clock& clock, std::atomic<std::int64_t>& clock_offset);
 
     /// The envelope of "sub-font": POST, headers "apikey", "Authorization", "Content-Type"
-    /// in that order, the body as compact JSON.
+    /// in that order, the body as compact JSON; the answer capped at `action_answer_cap`.
     [[nodiscard]] http::Request action_request(const std::string& access_token, const nlohmann::json& body) const;
 
     /// One POST to "sub-font", without session upkeep or retry. Any JSON answer is the result.

@@ -12,6 +12,14 @@ bool is_success(int status)
 {
     return status >= 200 && status <= 299;
 }
+
+/// An oversized answer is the service's fault, not the network's.
+AuthError failure_of(const http::TransportError& error)
+{
+    if (error.kind == http::TransportError::Kind::TooLarge)
+        return AuthError::server_error(answer_too_large_text);
+    return AuthError::offline();
+}
 } // namespace
 
 std::expected<std::unique_ptr<AuthClient>, std::string> AuthClient::create(AuthEndpoint endpoint, runtime::Clock& clock)
@@ -32,7 +40,7 @@ std::expected<Session, AuthError> AuthClient::token_request(const http::Request&
 {
     auto answer = http_->send(request, cancel);
     if (!answer)
-        return std::unexpected(AuthError::offline());
+        return std::unexpected(failure_of(answer.error()));
     if (!is_success(answer->status))
         return std::unexpected(
             map_auth_error(answer->status, answer->body, grant == Grant::RefreshToken ? RefreshGrant::Yes : RefreshGrant::No));
@@ -60,7 +68,7 @@ std::expected<std::string, AuthError> AuthClient::challenge_factor(const std::st
 {
     auto answer = http_->send(challenge_factor_request(endpoint_, access_token, factor_id), cancel);
     if (!answer)
-        return std::unexpected(AuthError::offline());
+        return std::unexpected(failure_of(answer.error()));
     if (!is_success(answer->status))
         return std::unexpected(map_factor_error(answer->status, answer->body));
     auto id = read_challenge_id(answer->body);
@@ -76,7 +84,7 @@ std::expected<Session, AuthError> AuthClient::verify_factor(const std::string& a
 {
     auto answer = http_->send(verify_factor_request(endpoint_, access_token, factor_id, challenge_id, code), cancel);
     if (!answer)
-        return std::unexpected(AuthError::offline());
+        return std::unexpected(failure_of(answer.error()));
     if (!is_success(answer->status))
         return std::unexpected(map_factor_error(answer->status, answer->body));
     auto token = read_token_response(answer->body);

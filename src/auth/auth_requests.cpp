@@ -18,6 +18,7 @@ http::Request grant(const AuthEndpoint& endpoint, const char* grant_type, const 
     request.url = endpoint.base_url + "/auth/v1/token?grant_type=" + grant_type;
     request.headers = {{"apikey", endpoint.api_key}, {"Content-Type", "application/json"}};
     request.body = base::json_text(body);
+    request.max_body_bytes = auth_answer_cap;
     return request;
 }
 
@@ -31,6 +32,7 @@ http::Request with_session(const AuthEndpoint& endpoint, std::string url, const 
                        {"Authorization", "Bearer " + access_token},
                        {"Content-Type", "application/json"}};
     request.body = std::move(body);
+    request.max_body_bytes = auth_answer_cap;
     return request;
 }
 

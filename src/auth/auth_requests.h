@@ -2,6 +2,7 @@
 
 #include "http/request.h"
 
+#include <cstdint>
 #include <string>
 
 namespace gx::auth {
@@ -16,6 +17,9 @@ struct AuthEndpoint {
 /// The refresh-token grant gives up after this, well inside the client's 20 seconds,
 /// so a refresh before a service call does not hold the program for long.
 inline constexpr runtime::Millis refresh_grant_limit{8'000};
+
+/// Most bytes of an answer of the authentication service; its answers are a few kilobytes.
+inline constexpr std::uint64_t auth_answer_cap = 1ULL << 20;
 
 // The five requests, exactly as sent: address, headers in order, compact JSON body.
 

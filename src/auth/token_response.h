@@ -34,6 +34,8 @@ struct TokenResponse {
 
 /// Shown (after the generic prefix) when a success answer is not the record the program knows.
 inline constexpr const char* unknown_answer_text = "รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก";
+/// Shown when an answer is larger than `auth_answer_cap`.
+inline constexpr const char* answer_too_large_text = "คำตอบจากเซิร์ฟเวอร์ใหญ่เกินเพดาน";
 
 /// Reads a token answer; none when it is not JSON, a required member is missing or
 /// null, a member has the wrong type, or a factor is malformed. Unknown members are ignored.

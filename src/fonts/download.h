@@ -25,9 +25,13 @@ namespace gx::fonts {
 inline constexpr std::size_t max_parallel_fetches = 8;
 /// The largest free font file accepted (20 MiB); a file of exactly this size is.
 inline constexpr std::uint64_t free_file_cap = 20'971'520;
+/// The largest member font file accepted: the same ceiling, so a broken or hostile
+/// answer never takes more memory than that per transfer.
+inline constexpr std::uint64_t member_file_cap = free_file_cap;
 
 inline constexpr const char* free_address_refused_text = "ที่อยู่ไฟล์ฟอนต์ฟรีไม่ถูกต้อง";
 inline constexpr const char* free_file_too_large_text = "ไฟล์ฟอนต์ฟรีใหญ่เกินเพดาน";
+inline constexpr const char* member_file_too_large_text = "ไฟล์ฟอนต์ใหญ่เกินเพดาน";
 
 /// Store: files go to the member folder and get their rows. Update: files go to the
 /// font's pending folder for the current version, without rows.

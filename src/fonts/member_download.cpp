@@ -60,6 +60,7 @@ http::Request download_request(const api::ApiClient& client, const MemberBatch& 
     body["font_id"] = batch.font_id;
     body["file_index"] = index;
     request.body = body.dump();
+    request.max_body_bytes = member_file_cap;
     return request;
 }
 
@@ -70,6 +71,8 @@ std::expected<void, api::ServiceError> fetch_member_file(MemberBatch& batch, con
     if (!answer) {
         if (answer.error().head)
             client.note_server_date(answer.error().head->headers, answer.error().head->received_at_unix);
+        if (answer.error().kind == http::TransportError::Kind::TooLarge)
+            return std::unexpected(api::ServiceError::server_error(member_file_too_large_text));
         return std::unexpected(api::ServiceError::offline());
     }
     client.note_server_date(answer->headers, answer->received_at_unix);

@@ -55,7 +55,7 @@ TEST_P(AuthRequests, ExactlyAsSent)
     EXPECT_EQ(c.request.headers, c.headers);
     EXPECT_EQ(c.request.body, c.body);
     EXPECT_EQ(c.request.total_limit, c.total_limit);
-    EXPECT_FALSE(c.request.max_body_bytes);
+    EXPECT_EQ(c.request.max_body_bytes, auth_answer_cap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AuthRequests, ::testing::ValuesIn(request_cases()),

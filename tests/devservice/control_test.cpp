@@ -53,6 +53,13 @@ TEST_F(ControlTest, ScriptsTheServiceLikeTheCppCalls) {
                   .status,
               200);
     EXPECT_EQ(service->pending_faults(), 2U);
+    ASSERT_EQ(control("POST", "faults", {{"route", "storage"}, {"status", 200}, {"length", "announced"},
+                                         {"announced_length", 2147483648U}})
+                  .status,
+              200);
+    ASSERT_EQ(control("POST", "faults", {{"route", "storage"}, {"length", "endless"}}).status, 200);
+    EXPECT_EQ(control("POST", "faults", {{"route", "storage"}, {"length", "forever"}}).status, 400);
+    EXPECT_EQ(service->pending_faults(), 4U);
     ASSERT_EQ(control("DELETE", "faults").status, 200);
     EXPECT_EQ(service->pending_faults(), 0U);
 

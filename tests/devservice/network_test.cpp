@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "service_fixture.h"
@@ -131,6 +132,80 @@ TEST_F(NetworkTest, ScriptedFaults) {
         EXPECT_EQ(status_call().status, 200) << "a fault is used once";
     }
     EXPECT_EQ(service->pending_faults(), 0U);
+}
+
+// What a client reading at most `limit` bytes of one answer sees: the bytes, and whether the
+// connection ended before the limit.
+struct RawAnswer {
+    std::string bytes;
+    bool ended = false;
+};
+
+RawAnswer read_raw_answer(std::uint16_t port, const std::string& request, std::size_t limit) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    RawAnswer answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buffer[65536];
+        while (answer.bytes.size() < limit) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                answer.ended = true;
+                break;
+            }
+            answer.bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+const std::string storage_get = "GET /storage/v1/object/public/free-fonts/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+TEST_F(NetworkTest, ALyingLengthAnnouncesMoreThanItSends) {
+    ASSERT_TRUE(service->push_fault(route::storage, lying_length(2147483648U, "{\"fonts\"")).has_value());
+    const RawAnswer answer = read_raw_answer(service->port(), storage_get, 1U << 20);
+    EXPECT_TRUE(answer.ended) << "the connection closes after the short body";
+    EXPECT_NE(answer.bytes.find("Content-Length: 2147483648\r\n"), std::string::npos) << answer.bytes;
+    EXPECT_TRUE(answer.bytes.ends_with("\r\n\r\n{\"fonts\"")) << answer.bytes;
+    EXPECT_EQ(status_call().status, 200);
+}
+
+// Large pieces: each one is a chunk of its own on the wire.
+std::string repeated_piece() {
+    std::string piece;
+    while (piece.size() < 64U * 1024U) piece += "0123456789";
+    return piece;
+}
+
+TEST_F(NetworkTest, AnEndlessBodyGoesOnUntilTheClientHangsUp) {
+    ASSERT_TRUE(service->push_fault(route::storage, endless_body(repeated_piece())).has_value());
+    const std::size_t limit = 8U << 20;
+    const RawAnswer answer = read_raw_answer(service->port(), storage_get, limit);
+    EXPECT_FALSE(answer.ended);
+    EXPECT_GE(answer.bytes.size(), limit);
+    const auto head = answer.bytes.substr(0, answer.bytes.find("\r\n\r\n"));
+    EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Length"), std::string::npos) << head;
+    // The hung-up client frees the worker: the service goes on answering.
+    EXPECT_EQ(status_call().status, 200);
+}
+
+TEST_F(NetworkTest, GoingOfflineEndsAnEndlessBody) {
+    ASSERT_TRUE(service->push_fault(route::storage, endless_body()).has_value());
+    service->clear_requests();
+    // A reader that never stops on its own: only the service can end the answer.
+    auto reading = std::async(std::launch::async, [this] {
+        return read_raw_answer(service->port(), storage_get, std::numeric_limits<std::size_t>::max());
+    });
+    ASSERT_TRUE(service->wait_for_requests(1, 10s));
+    ASSERT_TRUE(service->set_offline(true).has_value());
+    ASSERT_EQ(reading.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(reading.get().ended);
 }
 
 TEST_F(NetworkTest, FaultsQueueInOrderAndNarrowKeysWait) {

@@ -27,15 +27,19 @@ inline bool has_desktop_session()
 /// One run driven a command at a time with ids of its own; every state and line is kept.
 class HeadlessProgram {
 public:
-    /// Starts the program on `folder` (its "data" and "config" below it) against `service_url`.
-    bool start(const std::filesystem::path& folder, const std::string& service_url, const std::string& api_key)
+    /// Starts the program on `folder` (its "data" and "config" below it) against `service_url`;
+    /// `extra` adds to or replaces variables of that environment.
+    bool start(const std::filesystem::path& folder, const std::string& service_url, const std::string& api_key,
+               const std::map<std::string, std::string>& extra = {})
     {
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"},
-                                           {{"XDG_DATA_HOME", (folder / "data").string()},
-                                            {"XDG_CONFIG_HOME", (folder / "config").string()},
-                                            {"GLYPHIX_SERVICE_URL", service_url},
-                                            {"GLYPHIX_API_KEY", api_key},
-                                            {"GLYPHIX_WEB_URL", "https://glyphix.example"}});
+        std::map<std::string, std::string> env{{"XDG_DATA_HOME", (folder / "data").string()},
+                                               {"XDG_CONFIG_HOME", (folder / "config").string()},
+                                               {"GLYPHIX_SERVICE_URL", service_url},
+                                               {"GLYPHIX_API_KEY", api_key},
+                                               {"GLYPHIX_WEB_URL", "https://glyphix.example"}};
+        for (const auto& [name, value] : extra)
+            env[name] = value;
+        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"}, env);
         if (!started)
             return false;
         child_.emplace(std::move(*started));
@@ -77,6 +81,9 @@ public:
         ADD_FAILURE() << "no answer to " << command;
         return nlohmann::json();
     }
+
+    /// The process id of the running program.
+    [[nodiscard]] int pid() const { return child_ ? child_->pid() : -1; }
 
     nlohmann::json last_state;
     std::vector<nlohmann::json> states;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,12 @@ enum class Answer { Scripted, Normal };
 /// the body (after the status line and headers announced the full length).
 enum class Drop { No, BeforeAnswer, MidBody };
 
+/// What the head says of the body's length: the truth; a stated length whatever the body holds (the
+/// body follows and the connection closes, so a client must not trust the figure); or nothing, the
+/// body sent again and again in chunks without end, until the client hangs up or the service goes
+/// offline or stops.
+enum class BodyLength { Actual, Announced, Endless };
+
 /// Whether the answer carries the service's "Date" header (a fault header "Date" replaces it).
 enum class DateHeader { Present, Absent };
 
@@ -50,6 +57,9 @@ struct Fault {
     std::chrono::milliseconds body_delay{0};
     Drop drop = Drop::No;
     DateHeader date = DateHeader::Present;
+    BodyLength length = BodyLength::Actual;
+    /// The length the head states with `BodyLength::Announced`.
+    std::uint64_t announced_length = 0;
 };
 
 /// A scripted answer with any status and body.
@@ -60,6 +70,13 @@ struct Fault {
 
 /// A connection closed before any answer.
 [[nodiscard]] Fault dropped_connection();
+
+/// A 200 answer whose head announces `announced` body bytes, of which only `body` is sent.
+[[nodiscard]] Fault lying_length(std::uint64_t announced, std::string body = "{");
+
+/// A 200 answer without a length whose body repeats `piece` for ever.
+[[nodiscard]] Fault endless_body(std::string piece = std::string(64 * 1024, ' '),
+                                 std::string content_type = "application/json");
 
 /// The normal answer, sent after a delay.
 [[nodiscard]] Fault delayed_answer(std::chrono::milliseconds delay);
