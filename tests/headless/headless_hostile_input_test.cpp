@@ -274,8 +274,7 @@ TEST_F(HeadlessHostileInput, AHostileUserIdGivesAStoreFolderInsideTheDataFolder)
         EXPECT_LE(entry.path().filename().string().size(), 36U) << entry.path();
 }
 
-// Off until the offline restart below is understood: it showed no rows within 200 s.
-TEST_F(HeadlessHostileInput, DISABLED_AHugeLibraryWorksWithinBoundedMemory)
+TEST_F(HeadlessHostileInput, AHugeLibraryWorksWithinBoundedMemory)
 {
     // The test run uses 20,000 (a Debug build under the sanitizers needs minutes for more);
     // GLYPHIX_LIBRARY_FONTS=100000 runs the full size.
@@ -316,7 +315,11 @@ TEST_F(HeadlessHostileInput, DISABLED_AHugeLibraryWorksWithinBoundedMemory)
     // the sanitizers (about 1.2 GiB measured).
     EXPECT_LT(peak, 3072 * mib) << "peak " << peak / mib << " MiB";
 
-    // The offline copy holds all of them: a start without the service shows the whole library.
+    // The offline copy holds all of them: a start without the service, with a font on, shows
+    // the whole library (without a font on it would show the sign-in screen).
+    if (loaded) {
+        EXPECT_TRUE(program->call("activate", {{"fontId", font_id("Garuda")}}).contains("ok"));
+    }
     ASSERT_EQ(program->stop(), 0);
     if (!loaded)
         return;
