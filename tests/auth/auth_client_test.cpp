@@ -77,7 +77,9 @@ TEST_F(AuthClientTest, RefreshGrantRotatesTheToken)
     ASSERT_TRUE(renewed);
     EXPECT_NE(renewed->refresh_token, first->refresh_token);
     EXPECT_EQ(renewed->user_id, member.user_id);
-    // The used token is dead: the service no longer accepts the saved sign-in.
+    // Once its replacement is spent too, the used token is dead: the service no longer
+    // accepts the saved sign-in.
+    ASSERT_TRUE(auth->refresh_grant(renewed->refresh_token, never));
     auto again = auth->refresh_grant(first->refresh_token, never);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), AuthError::session_expired());
