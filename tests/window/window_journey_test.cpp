@@ -198,6 +198,15 @@ TEST_F(WindowJourney, SignInLibrarySearchHeartFontOnCloseAndBackAgain)
     ASSERT_TRUE(eventually([&] { return usage_events("session_start") > 0; }, 30s));
     shot("05-font-on");
 
+    // The filter by keyboard, as a member without a mouse would: clear the search, Tab to
+    // the filter and step to "switched on" (a closed list takes arrow keys directly).
+    click(640, 160);
+    key("ctrl+a BackSpace");
+    std::this_thread::sleep_for(500ms);
+    key("Tab");
+    key("Down");
+    shot("06-filter-on");
+
     desktop->ask_to_close(window);
     std::this_thread::sleep_for(1s);
     shot("07-close-dialog");
