@@ -10,21 +10,21 @@ static const char *shown_script =
     " document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() =>"
     " window.webkit.messageHandlers.gxShown.postMessage({}))));}, { once: true });";
 
-static void trace(const char *what)
+static void trace(const char *what, const char *detail)
 {
-    fprintf(stderr, "startup: %s %.3f\n", what, (double)g_get_monotonic_time() / 1000.0);
+    fprintf(stderr, "startup: %s %.3f%s\n", what, (double)g_get_monotonic_time() / 1000.0, detail);
 }
 
 static void on_after_paint(GdkFrameClock *clock, gpointer data)
 {
     g_signal_handlers_disconnect_by_func(clock, on_after_paint, data);
-    trace("first_frame");
+    trace("first_frame", "");
 }
 
 static void on_shown(WebKitUserContentManager *manager, JSCValue *value, gpointer data)
 {
     (void)manager; (void)value; (void)data;
-    trace("first_screen fonts=");
+    trace("first_screen", " fonts=");
 }
 
 static void on_activate(GtkApplication *application, gpointer data)
