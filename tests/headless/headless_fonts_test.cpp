@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -98,9 +99,18 @@ protected:
         return {};
     }
 
+    /// Sends a font command; while the restore after a sign-in holds the switch, the answer
+    /// is "busy" and the command is tried again, as a member would.
     json command_on(const std::string& command, const std::string& id)
     {
-        return call(next_id++, command.c_str(), {{"fontId", id}});
+        json answer;
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            answer = call(next_id++, command.c_str(), {{"fontId", id}});
+            if (!answer.contains("error") || answer["error"].value("code", "") != "busy")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return answer;
     }
 
     testing::TempDir folder;
@@ -138,8 +148,10 @@ TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBa
     EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "signed out";
 
     ASSERT_TRUE(sign_in_with_library());
-    ASSERT_TRUE(command_on("activate", garuda).contains("ok"));
-    ASSERT_TRUE(command_on("activate", noto).contains("ok"));
+    for (const auto& id : {garuda, noto}) {
+        auto on = command_on("activate", id);
+        ASSERT_TRUE(on.contains("ok")) << on.dump();
+    }
     auto listed = testing::fc_list_of_program(xdg);
     EXPECT_NE(listed.find("Garuda"), std::string::npos) << listed;
     EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
