@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "fonts/fc_list.h"
+#include "headless/headless_program.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -89,14 +90,7 @@ protected:
 
     void start()
     {
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"},
-                                           {{"XDG_DATA_HOME", xdg.data.string()},
-                                            {"XDG_CONFIG_HOME", xdg.config.string()},
-                                            {"XDG_CACHE_HOME", xdg.cache.string()},
-                                            {"HOME", xdg.home.string()},
-                                            {"GLYPHIX_SERVICE_URL", service->base_url()},
-                                            {"GLYPHIX_API_KEY", service->api_key()},
-                                            {"GLYPHIX_WEB_URL", "https://glyphix.example"}});
+        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"}, testing::program_environment(xdg, *service));
         ASSERT_TRUE(started);
         child.emplace(std::move(*started));
         last_state = json();

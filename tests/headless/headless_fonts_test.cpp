@@ -3,6 +3,7 @@
 // and not after it is switched off, after quitting or after signing out.
 
 #include "fonts/fc_list.h"
+#include "headless/headless_program.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -38,14 +39,7 @@ protected:
 
     void start()
     {
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"},
-                                           {{"XDG_DATA_HOME", xdg.data.string()},
-                                            {"XDG_CONFIG_HOME", xdg.config.string()},
-                                            {"XDG_CACHE_HOME", xdg.cache.string()},
-                                            {"HOME", xdg.home.string()},
-                                            {"GLYPHIX_SERVICE_URL", service->base_url()},
-                                            {"GLYPHIX_API_KEY", service->api_key()},
-                                            {"GLYPHIX_WEB_URL", "https://glyphix.example"}});
+        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"}, testing::program_environment(xdg, *service));
         ASSERT_TRUE(started);
         child.emplace(std::move(*started));
     }
@@ -181,16 +175,6 @@ TEST_F(HeadlessFonts, SigningOutAndQuittingTakeTheFontsAwayAndAStartBringsThemBa
     EXPECT_NE(listed.find("Noto Sans Thai"), std::string::npos) << listed;
 }
 
-/// The highest resident memory of a process so far, in bytes.
-std::uint64_t peak_memory(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
 
 TEST_F(HeadlessFonts, AFreeFileAboveTwentyMebibytesIsRefusedWithoutBeingHeld)
 {
@@ -205,10 +189,10 @@ TEST_F(HeadlessFonts, AFreeFileAboveTwentyMebibytesIsRefusedWithoutBeingHeld)
     start();
     ASSERT_TRUE(sign_in_with_library());
     const auto huge = font_id("Huge Free");
-    const auto before = peak_memory(child->pid());
+    const auto before = testing::peak_memory(child->pid());
     auto refused = command_on("activate", huge);
     EXPECT_EQ(refused["error"]["message"], "เกิดข้อผิดพลาด: ไฟล์ฟอนต์ฟรีใหญ่เกินเพดาน") << refused.dump();
-    const auto after = peak_memory(child->pid());
+    const auto after = testing::peak_memory(child->pid());
     EXPECT_LT(after - before, 8u << 20) << "peak memory grew from " << before << " to " << after;
     EXPECT_TRUE(last_state["busy_font"].is_null());
     EXPECT_EQ(testing::fc_list_of_program(xdg), "");

@@ -21,16 +21,6 @@ using nlohmann::json;
 
 constexpr std::uint64_t mib = 1ULL << 20;
 
-/// Peak resident memory of a process since it started or since `reset_peak_memory`, in bytes.
-std::uint64_t peak_memory(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
 
 /// Starts the peak over from the memory the process holds now.
 std::uint64_t reset_peak_memory(int pid)

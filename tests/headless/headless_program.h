@@ -3,6 +3,7 @@
 // Running `glyphix --headless` as a member would, on a data folder of the test's own,
 // against a stand-in service, with the saved sign-in in the test's desktop session.
 
+#include "fonts/fc_list.h"
 #include "support/child_process.h"
 #include "support/command_output.h"
 
@@ -14,7 +15,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +50,30 @@ inline std::map<std::string, std::string> program_environment(const std::filesys
             {"GLYPHIX_SERVICE_URL", service.base_url()},
             {"GLYPHIX_API_KEY", service.api_key()},
             {"GLYPHIX_WEB_URL", "https://glyphix.example"}};
+}
+
+/// The environment of a run in a desktop session of its own: every XDG folder and HOME.
+inline std::map<std::string, std::string> program_environment(const XdgFolders& xdg,
+                                                              const devservice::DevService& service)
+{
+    return {{"XDG_DATA_HOME", xdg.data.string()},
+            {"XDG_CONFIG_HOME", xdg.config.string()},
+            {"XDG_CACHE_HOME", xdg.cache.string()},
+            {"HOME", xdg.home.string()},
+            {"GLYPHIX_SERVICE_URL", service.base_url()},
+            {"GLYPHIX_API_KEY", service.api_key()},
+            {"GLYPHIX_WEB_URL", "https://glyphix.example"}};
+}
+
+/// The highest resident memory of a process so far (or since its peak was reset), in bytes.
+inline std::uint64_t peak_memory(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
 }
 
 /// One run of the program: its lines read as they come, the last state kept.
