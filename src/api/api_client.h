@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/service_error.h"
+#include "http/answer_texts.h"
 #include "http/http_client.h"
 #include "runtime/cancel.h"
 #include "runtime/clock.h"
@@ -29,8 +30,7 @@ struct ApiEndpoint {
 
 /// Shown (after the generic prefix) when a "sub-font" success answer is not JSON.
 inline constexpr const char* not_json_text = "คำตอบจากเซิร์ฟเวอร์ไม่ใช่ JSON";
-/// Shown when an answer announces or sends more than its cap.
-inline constexpr const char* answer_too_large_text = "คำตอบจากเซิร์ฟเวอร์ใหญ่เกินเพดาน";
+using http::answer_too_large_text;
 
 /// Most bytes of a "sub-font" answer: room for a library of a few hundred thousand
 /// fonts, while a broken or hostile service cannot make the program hold more.

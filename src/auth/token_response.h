@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/session.h"
+#include "http/answer_texts.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,10 +33,8 @@ struct TokenResponse {
     friend bool operator==(const TokenResponse&, const TokenResponse&) = default;
 };
 
-/// Shown (after the generic prefix) when a success answer is not the record the program knows.
-inline constexpr const char* unknown_answer_text = "รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก";
-/// Shown when an answer is larger than `auth_answer_cap`.
-inline constexpr const char* answer_too_large_text = "คำตอบจากเซิร์ฟเวอร์ใหญ่เกินเพดาน";
+using http::answer_too_large_text;
+using http::unknown_answer_text;
 
 /// Reads a token answer; none when it is not JSON, a required member is missing or
 /// null, a member has the wrong type, or a factor is malformed. Unknown members are ignored.

@@ -21,7 +21,6 @@ constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 
 constexpr const char* font_not_listed_text = "ไม่พบฟอนต์ตัวนี้ในรายการ";
 constexpr const char* no_files_text = "ฟอนต์ตัวนี้ยังไม่มีไฟล์ให้ดูตัวอย่าง";
-constexpr const char* not_a_picture_text = "รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก";
 
 /// What the preview needs from the library, copied out under its lock.
 struct PreviewFont {
@@ -94,7 +93,7 @@ std::expected<std::string, commands::AppError> preview(App& app, const std::stri
         return std::unexpected(commands::to_app_error(rendered.error()));
     // A success answer that is no picture is not shown, and never cached for good.
     if (!is_png(*rendered))
-        return std::unexpected(commands::to_app_error(api::ServiceError::server_error(not_a_picture_text)));
+        return std::unexpected(commands::to_app_error(api::ServiceError::server_error(http::unknown_answer_text)));
     // Only the sample sentence is kept: text the member typed is never stored.
     if (shown.is_sample)
         write_cached_preview(cache_file, *rendered);
