@@ -23,6 +23,12 @@ std::string_view task_name(const Command& command)
         "preview",    "dismiss_update",  "open_external", "respond_close"};
     return names[command.index()];
 }
+/// The page sees the state a command left before it sees the command's answer.
+void answer(App& app, const platform::Responder& respond, const CommandResult& result)
+{
+    app.state.handle().flush_pushes();
+    respond(to_reply(result));
+}
 } // namespace
 
 void dispatch_command(App& app, const std::string& name, const nlohmann::json& args, platform::Responder respond)
@@ -42,7 +48,7 @@ void dispatch_command(App& app, const std::string& name, const nlohmann::json& a
                     std::unreachable(); // only window commands run here
             },
             *command);
-        respond(to_reply(result));
+        answer(app, respond, result);
         return;
     }
 
@@ -56,7 +62,7 @@ void dispatch_command(App& app, const std::string& name, const nlohmann::json& a
                                     std::unreachable(); // every task command has a handler
                             },
                             command);
-                        respond(to_reply(result));
+                        answer(app, respond, result);
                     });
 }
 

@@ -8,7 +8,35 @@ void AppHandleState::set_emitter(Emitter emitter)
     emitter_ = std::make_shared<const Emitter>(std::move(emitter));
 }
 
+void AppHandleState::pace_pushes(runtime::Clock& clock, runtime::Millis interval)
+{
+    auto pacer = std::make_unique<PushPacer>(clock, interval, [this] { emit_now(); });
+    std::scoped_lock lock(emitter_mutex_);
+    assert(!pacer_ && "pushes are paced once");
+    pacer_ = std::move(pacer);
+}
+
+PushPacer* AppHandleState::pacer() const
+{
+    std::scoped_lock lock(emitter_mutex_);
+    return pacer_.get();
+}
+
 void AppHandleState::push_state() const
+{
+    if (PushPacer* paced = pacer())
+        paced->request();
+    else
+        emit_now();
+}
+
+void AppHandleState::flush_pushes() const
+{
+    if (PushPacer* paced = pacer())
+        paced->flush();
+}
+
+void AppHandleState::emit_now() const
 {
     StateSnapshot copy = snapshot();
     std::shared_ptr<const Emitter> emitter;
@@ -20,7 +48,17 @@ void AppHandleState::push_state() const
         return;
     // A lost push is harmless: the next one carries the whole state again.
     try {
-        (*emitter)(to_json_text(copy));
+        std::string text;
+        {
+            // Held only while this push is written; pushes never wait on each other otherwise.
+            std::scoped_lock lock(rows_text_mutex_);
+            if (rows_text_.empty() || copy.fonts != rows_sent_) {
+                rows_text_ = rows_json_text(copy.fonts);
+                rows_sent_ = copy.fonts;
+            }
+            text = to_json_text(copy, rows_text_);
+        }
+        (*emitter)(text);
     } catch (...) {
     }
 }

@@ -3,7 +3,9 @@
 #include "auth/session.h"
 #include "db/db.h"
 #include "library/library.h"
+#include "runtime/clock.h"
 #include "state/guarded.h"
+#include "state/push_pacer.h"
 #include "state/snapshot.h"
 
 #include <atomic>
@@ -30,14 +32,30 @@ public:
 
     /// Installs where pushes go (the window shell's event to the page). Thread-safe.
     void set_emitter(Emitter emitter);
-    /// Copies the snapshot under the state lock, then serialises and emits it without the lock.
+    /// From now on pushes are paced: at most one per `interval`, the last carrying
+    /// the state of its moment (the program uses one frame). Called once, at setup.
+    void pace_pushes(runtime::Clock& clock, runtime::Millis interval);
+    /// Copies the snapshot under the state lock, then serialises and emits it without
+    /// the lock; when paced, on the pacer's thread.
     void push_state() const;
+    /// Sends a paced push that is still waiting, now; nothing when none waits.
+    void flush_pushes() const;
     [[nodiscard]] StateSnapshot snapshot() const;
     [[nodiscard]] Screen screen() const;
 
 private:
+    void emit_now() const;
+    [[nodiscard]] PushPacer* pacer() const;
+
     mutable std::mutex emitter_mutex_;
     std::shared_ptr<const Emitter> emitter_;
+    /// The rows' JSON text of the last push: a push that leaves the rows alone
+    /// (a progress step, a notice) does not write them again.
+    mutable std::mutex rows_text_mutex_;
+    mutable std::vector<FontEntry> rows_sent_;
+    mutable std::string rows_text_;
+    /// Destroyed first: its last push still finds the emitter.
+    std::unique_ptr<PushPacer> pacer_;
 };
 
 /// The signed-in session, or none.

@@ -57,5 +57,10 @@ struct StateSnapshot {
 
 /// The JSON text the page receives: keys in a fixed order, absent values as null.
 [[nodiscard]] std::string to_json_text(const StateSnapshot& snapshot);
+/// The JSON text of the rows alone (the value of "fonts").
+[[nodiscard]] std::string rows_json_text(const std::vector<FontEntry>& rows);
+/// The same snapshot text with "fonts" given as `rows_text` from rows_json_text, so
+/// unchanged rows are not written again.
+[[nodiscard]] std::string to_json_text(const StateSnapshot& snapshot, std::string_view rows_text);
 
 } // namespace gx::state

@@ -47,12 +47,21 @@ ordered_json font_entry_json(const FontEntry& entry)
 }
 } // namespace
 
-std::string to_json_text(const StateSnapshot& snapshot)
+std::string rows_json_text(const std::vector<FontEntry>& rows)
 {
     ordered_json fonts = ordered_json::array();
-    for (const auto& entry : snapshot.fonts)
+    for (const auto& entry : rows)
         fonts.push_back(font_entry_json(entry));
+    return base::json_text(fonts);
+}
 
+std::string to_json_text(const StateSnapshot& snapshot)
+{
+    return to_json_text(snapshot, rows_json_text(snapshot.fonts));
+}
+
+std::string to_json_text(const StateSnapshot& snapshot, std::string_view rows_text)
+{
     ordered_json busy = nullptr;
     if (snapshot.busy_font) {
         busy = ordered_json::object();
@@ -68,11 +77,17 @@ std::string to_json_text(const StateSnapshot& snapshot)
     json["notice"] = optional_value(snapshot.notice);
     json["update_version"] = optional_value(snapshot.update_version);
     json["update_dismissed"] = snapshot.update_dismissed;
-    json["fonts"] = std::move(fonts);
+    json["fonts"] = ordered_json::array();
     json["library_loading"] = snapshot.library_loading;
     json["busy_font"] = std::move(busy);
     json["close_prompt"] = snapshot.close_prompt;
-    return base::json_text(json);
+    // The rows go in as text. Every string value above has its quotes escaped, so the
+    // only `"fonts":[]` in the text is the key itself.
+    std::string text = base::json_text(json);
+    constexpr std::string_view empty_rows = R"("fonts":[])";
+    auto at = text.find(empty_rows);
+    text.replace(at + empty_rows.size() - 2, 2, rows_text);
+    return text;
 }
 
 } // namespace gx::state

@@ -33,3 +33,6 @@ export interface StateSnapshot {
   busy_font: BusyFont | null;
   close_prompt: boolean;
 }
+
+/** The notice the back end shows while the service cannot be reached. */
+export const OFFLINE_NOTICE = "ตอนนี้ออฟไลน์อยู่ ฟอนต์ที่เปิดไว้ยังใช้งานได้";

@@ -238,7 +238,7 @@ void GtkShell::emit_state(std::string snapshot_json)
 {
     post_to_main_loop([this, json = std::move(snapshot_json)] {
         if (running_ && running_->page)
-            PageBridge::emit_state(running_->page->view(), json);
+            running_->page->emit_state(json);
     });
 }
 

@@ -70,6 +70,11 @@ MainWindow::~MainWindow()
 {
     if (paint_handler_)
         g_signal_handler_disconnect(frame_clock_, paint_handler_);
+    if (refocus_source_)
+        g_source_remove(refocus_source_);
+    for (unsigned long handler : {focus_handler_, active_handler_})
+        if (handler)
+            g_signal_handler_disconnect(window_, handler);
     gtk_window_destroy(window_);
 }
 
@@ -86,6 +91,40 @@ void MainWindow::attach_page(GtkWidget* page)
     gtk_widget_set_hexpand(page, TRUE);
     gtk_widget_set_vexpand(page, TRUE);
     gtk_box_append(GTK_BOX(page_slot_), page);
+    page_ = page;
+    // The page is the window's only control: keys typed at once go to it, and the
+    // focus never rests anywhere else (the page itself cycles Tab within it).
+    focus_handler_ = g_signal_connect(window_, "notify::focus-widget", G_CALLBACK(on_focus_moved), this);
+    active_handler_ = g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
+    gtk_widget_grab_focus(page_);
+}
+
+bool MainWindow::page_has_focus() const
+{
+    GtkWidget* focus = gtk_window_get_focus(window_);
+    return focus && (focus == page_ || gtk_widget_is_ancestor(focus, page_));
+}
+
+void MainWindow::on_focus_moved(void*, void*, MainWindow* self)
+{
+    if (self->page_has_focus() || self->refocus_source_)
+        return;
+    // Not from inside the notification that moved it.
+    self->refocus_source_ = g_idle_add_once(
+        [](gpointer data) {
+            auto* window = static_cast<MainWindow*>(data);
+            window->refocus_source_ = 0;
+            if (!window->page_has_focus())
+                gtk_widget_grab_focus(window->page_);
+        },
+        self);
+}
+
+void MainWindow::on_active_changed(void*, void*, MainWindow* self)
+{
+    // Back to the window: the page has the focus again, and its last control with it.
+    if (gtk_window_is_active(self->window_))
+        gtk_widget_grab_focus(self->page_);
 }
 
 void MainWindow::reveal_page()

@@ -27,19 +27,27 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     [[nodiscard]] GtkWindow* window() const { return window_; }
-    /// Puts the page's view under the placeholder.
+    /// Puts the page's view under the placeholder and gives it the keyboard focus,
+    /// which it keeps, and takes back whenever the window becomes active.
     void attach_page(GtkWidget* page);
     /// Takes the placeholder off; the page shows.
     void reveal_page();
 
 private:
     static void on_after_paint(void* frame_clock, MainWindow* self);
+    static void on_focus_moved(void* window, void* property, MainWindow* self);
+    static void on_active_changed(void* window, void* property, MainWindow* self);
+    [[nodiscard]] bool page_has_focus() const;
     GtkWindow* window_;
     GtkWidget* overlay_;
     GtkWidget* page_slot_;
     GtkWidget* placeholder_;
     std::function<void()> on_first_frame_;
     unsigned long paint_handler_ = 0;
+    GtkWidget* page_ = nullptr;
+    unsigned long focus_handler_ = 0;
+    unsigned long active_handler_ = 0;
+    unsigned int refocus_source_ = 0;
     void* frame_clock_ = nullptr;
 };
 

@@ -30,6 +30,14 @@ constexpr const char* first_screen_script = R"JS((() => {
   }, { once: true });
 })();)JS";
 
+// Rows left out of a snapshot are the ones the page got last: they go back in, so the
+// page's listeners always see a whole snapshot (and the very same rows array).
+constexpr const char* state_event_script = R"JS(
+const state = JSON.parse(snapshot);
+if (sameRows) state.fonts = window.__gxRows ?? [];
+window.__gxRows = state.fonts;
+window.dispatchEvent(new CustomEvent("gx:state", { detail: state }));)JS";
+
 void add_page_script(WebKitUserContentManager* manager, const std::string& source)
 {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -142,14 +150,40 @@ PageBridge::~PageBridge()
 
 void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_json)
 {
+    std::string snapshot = snapshot_json;
+    bool same_rows = false;
+    if (auto rows = rows_span(snapshot)) {
+        std::string_view text = std::string_view(snapshot).substr(rows->offset, rows->length);
+        if (!rows_sent_.empty() && text == rows_sent_) {
+            snapshot.replace(rows->offset, rows->length, "null");
+            same_rows = true;
+        } else {
+            rows_sent_ = text;
+        }
+    }
     // The snapshot goes in as an argument, never spliced into the script's text.
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    GCharPtr text(g_utf8_make_valid(snapshot_json.data(), static_cast<gssize>(snapshot_json.size())));
+    GCharPtr text(g_utf8_make_valid(snapshot.data(), static_cast<gssize>(snapshot.size())));
     g_variant_builder_add(&arguments, "{sv}", "snapshot", g_variant_new_string(text.get()));
-    webkit_web_view_call_async_javascript_function(
-        view, R"(window.dispatchEvent(new CustomEvent("gx:state", { detail: JSON.parse(snapshot) }));)", -1,
-        g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_variant_builder_add(&arguments, "{sv}", "sameRows", g_variant_new_boolean(same_rows));
+    webkit_web_view_call_async_javascript_function(view, state_event_script, -1, g_variant_builder_end(&arguments),
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::optional<RowsSpan> rows_span(std::string_view snapshot_json)
+{
+    // Quotes inside JSON strings are escaped, so these only match the keys themselves.
+    constexpr std::string_view key = R"("fonts":)";
+    constexpr std::string_view next = R"(,"library_loading":)";
+    auto begin = snapshot_json.find(key);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    begin += key.size();
+    auto end = snapshot_json.find(next, begin);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return RowsSpan{begin, end - begin};
 }
 
 } // namespace gx::platform

@@ -2,13 +2,23 @@
 
 #include "platform/window_shell.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace gx::platform {
+
+/// Where the value of "fonts" sits in a snapshot's JSON text.
+struct RowsSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+[[nodiscard]] std::optional<RowsSpan> rows_span(std::string_view snapshot_json);
 
 /// What the page's side of the bridge reports to the shell, on the window's thread.
 struct PageBridgeEvents {
@@ -28,10 +38,15 @@ public:
     PageBridge(const PageBridge&) = delete;
     PageBridge& operator=(const PageBridge&) = delete;
 
-    /// Dispatches "gx:state" with the snapshot on the page's window. Window's thread only.
-    static void emit_state(WebKitWebView* view, const std::string& snapshot_json);
+    /// Dispatches "gx:state" with the snapshot on the page's window. Rows the page
+    /// already has are not sent again: the page's side puts its copy back, so every
+    /// event still carries the whole snapshot. Window's thread only.
+    void emit_state(WebKitWebView* view, const std::string& snapshot_json);
+    /// The page starts afresh (a load): the next snapshot sends its rows.
+    void forget_rows() { rows_sent_.clear(); }
 
 private:
+    std::string rows_sent_;
     WebKitUserContentManager* manager_;
     PageBridgeEvents events_;
     unsigned long command_handler_ = 0;

@@ -100,7 +100,13 @@ GtkWidget* PageView::widget() const
 
 void PageView::load()
 {
+    bridge_->forget_rows();
     webkit_web_view_load_uri(view_, page_start_url);
+}
+
+void PageView::emit_state(const std::string& snapshot_json)
+{
+    bridge_->emit_state(view_, snapshot_json);
 }
 
 } // namespace gx::platform

@@ -33,6 +33,8 @@ public:
     [[nodiscard]] GtkWidget* widget() const;
     [[nodiscard]] WebKitWebView* view() const { return view_; }
     void load();
+    /// The snapshot to the page ("gx:state"). Window's thread only.
+    void emit_state(const std::string& snapshot_json);
 
 private:
     WebKitWebView* view_; // one reference held; the widget tree holds its own

@@ -5,7 +5,8 @@ const report = (what, value) => post("report", { what, value: value ?? null });
 
 report("settings", window.gxSettings);
 report("inline_script_ran", window.inlineRan === true);
-window.addEventListener("gx:state", (event) => report("state", event.detail));
+let states = 0;
+window.addEventListener("gx:state", (event) => report(++states === 1 ? "state" : `state_${states}`, event.detail));
 
 document.getElementById("link").addEventListener("click", () => setTimeout(() => report("after_link", location.href), 500));
 document.getElementById("popup").addEventListener("click", () => {

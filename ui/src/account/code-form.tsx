@@ -3,6 +3,7 @@ import { call, toAppError } from "../bridge";
 import { FormError } from "../common/form-error";
 import { useFocusOnMount } from "../common/use-focus-on-mount";
 import { digitsOnly } from "./digits-only";
+import { CODE_INCOMPLETE, firstProblem, problemOf } from "./form-checks";
 
 interface CodeFormProps {
   email: string;
@@ -39,7 +40,9 @@ export function CodeForm({ email, onSessionExpired, onBack }: CodeFormProps) {
 
   async function submit(event: Event) {
     event.preventDefault();
-    setError(null);
+    const problem = firstProblem([[codeInput.current, problemOf(codeInput.current, CODE_INCOMPLETE, CODE_INCOMPLETE)]]);
+    setError(problem);
+    if (problem) return;
     setBusy(true);
     try {
       await call("verify_mfa", { code });
@@ -68,7 +71,7 @@ export function CodeForm({ email, onSessionExpired, onBack }: CodeFormProps) {
         ยืนยันตัวตน
       </h1>
       <p class="screen-subtitle">{"กรอกรหัส 6 หลักจากแอปยืนยันตัวตนในมือถือ ของบัญชี " + email}</p>
-      <form class="account-form" onSubmit={submit}>
+      <form class="account-form" noValidate onSubmit={submit}>
         <label class="field-label" for="code-input">
           รหัสยืนยัน
         </label>

@@ -3,6 +3,7 @@ import { call, toAppError } from "../bridge";
 import { FormError } from "../common/form-error";
 import { useFocusOnMount } from "../common/use-focus-on-mount";
 import { openExternal } from "../common/open-external";
+import { EMAIL_MALFORMED, EMAIL_MISSING, firstProblem, PASSWORD_MISSING, problemOf } from "./form-checks";
 import { PasswordField } from "./password-field";
 import { webDomain } from "../web-domain";
 
@@ -22,7 +23,13 @@ export function SignInForm({ email, onEmailChange, notice, error, onErrorChange,
 
   async function submit(event: Event) {
     event.preventDefault();
-    onErrorChange(null);
+    const passwordInput = document.getElementById("sign-in-password") as HTMLInputElement | null;
+    const problem = firstProblem([
+      [emailInput.current, problemOf(emailInput.current, EMAIL_MISSING, EMAIL_MALFORMED)],
+      [passwordInput, problemOf(passwordInput, PASSWORD_MISSING, PASSWORD_MISSING)],
+    ]);
+    onErrorChange(problem);
+    if (problem) return;
     setBusy(true);
     try {
       const result = await call<{ mfa_required?: boolean } | null>("login", { email, password });
@@ -45,7 +52,7 @@ export function SignInForm({ email, onEmailChange, notice, error, onErrorChange,
       </h1>
       <p class="screen-subtitle">{"ใช้บัญชีเดียวกับเว็บ " + webDomain()}</p>
       {notice && !error && <p class="notice-box">{notice}</p>}
-      <form class="account-form" onSubmit={submit}>
+      <form class="account-form" noValidate onSubmit={submit}>
         <label class="field-label" for="sign-in-email">
           อีเมล
         </label>

@@ -1,3 +1,5 @@
+import { KeptPhrases } from "./kept-phrases";
+
 interface FormErrorProps {
   message: string | null;
 }
@@ -11,7 +13,7 @@ export function FormError({ message }: FormErrorProps) {
     <>
       {message && (
         <p class="form-error" aria-hidden="true">
-          {message}
+          <KeptPhrases text={message} />
         </p>
       )}
       <div class="visually-hidden" aria-live="polite">

@@ -15,6 +15,10 @@ interface FontListProps {
   busyFont: BusyFont | null;
   disabled: boolean;
   testerText: string;
+  /** Times the program came back online; failed previews are asked for again. */
+  reconnects: number;
+  /** Room under the last row, so the persistent notice does not cover its controls. */
+  roomBelow: boolean;
   onFavourite: (font: FontEntry) => void;
   onSwitch: (font: FontEntry) => void;
 }
@@ -32,7 +36,7 @@ function rangeFor(scrollTop: number, height: number): Range {
 }
 
 /** The library rows; only those near the visible part exist in the page, so thousands stay smooth. */
-export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, onFavourite, onSwitch }: FontListProps) {
+export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, reconnects, roomBelow, onFavourite, onSwitch }: FontListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const [range, setRange] = useState<Range>(() => rangeFor(0, window.innerHeight));
   const [watcher, setWatcher] = useState<NearViewport | null>(null);
@@ -79,6 +83,7 @@ export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, on
         busyFont={busyFont}
         listDisabled={disabled}
         testerText={testerText}
+        reconnects={reconnects}
         onFavourite={onFavourite}
         onSwitch={onSwitch}
       />,
@@ -91,6 +96,7 @@ export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, on
         <ul class="font-rows" aria-labelledby={labelledBy} aria-busy={disabled} style={{ height: `${fonts.length * ROW_HEIGHT}px` }}>
           {rows}
         </ul>
+        {roomBelow && <div class="font-list-room" aria-hidden="true" />}
       </NearViewportContext.Provider>
     </div>
   );

@@ -12,6 +12,7 @@ export interface FontRowProps {
   busyFont: BusyFont | null;
   listDisabled: boolean;
   testerText: string;
+  reconnects: number;
   onFavourite: (font: FontEntry) => void;
   onSwitch: (font: FontEntry) => void;
 }
@@ -26,7 +27,8 @@ function byline(font: FontEntry): string {
   return items.filter((item) => item).join(" · ");
 }
 
-export function FontRow({ font, top, position, setSize, busyFont, listDisabled, testerText, onFavourite, onSwitch }: FontRowProps) {
+export function FontRow(props: FontRowProps) {
+  const { font, top, position, setSize, busyFont, listDisabled, testerText, reconnects, onFavourite, onSwitch } = props;
   const row = useRef<HTMLLIElement>(null);
   const near = useNearViewport(row);
   const fetching = busyFont !== null && busyFont.font_id === font.id ? busyFont : null;
@@ -65,7 +67,7 @@ export function FontRow({ font, top, position, setSize, busyFont, listDisabled, 
           </button>
         </div>
       </div>
-      <PreviewBox fontId={font.id} fileCount={font.file_count} testerText={testerText} near={near} />
+      <PreviewBox fontId={font.id} fileCount={font.file_count} testerText={testerText} near={near} reconnects={reconnects} />
     </li>
   );
 }

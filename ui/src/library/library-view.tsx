@@ -11,6 +11,7 @@ import { Toast } from "./toast";
 import { UpdateBar } from "./update-bar";
 import { useActionRunner } from "./use-action-runner";
 import { useDebouncedText } from "./use-debounced-text";
+import { useReconnects } from "./use-reconnects";
 
 const TESTER_PAUSE_MS = 500;
 
@@ -30,6 +31,7 @@ export function LibraryView({ snapshot, hidden }: LibraryViewProps) {
   const [search, setSearch] = useState("");
   const [filter, setFilter] = useState<FilterChoice>(ALL);
   const runner = useActionRunner();
+  const reconnects = useReconnects(snapshot.notice);
   const { run } = runner;
 
   const shown = useMemo(() => shownFonts(fonts, filter, search), [fonts, filter, search]);
@@ -67,7 +69,7 @@ export function LibraryView({ snapshot, hidden }: LibraryViewProps) {
       />
       <div class="toolbar">
         <TesterBox value={tester.input} onType={tester.type} onClear={tester.clear} />
-        <SearchBox value={search} onChange={setSearch} />
+        <SearchBox value={search} onChange={setSearch} active={!hidden} />
         <FilterSelect value={filter.key} counts={counts} onChange={chooseKey} />
       </div>
       {shown.length === 0 && !loading ? (
@@ -79,6 +81,8 @@ export function LibraryView({ snapshot, hidden }: LibraryViewProps) {
           busyFont={busyFont}
           disabled={listDisabled}
           testerText={tester.settled}
+          reconnects={reconnects}
+          roomBelow={snapshot.notice !== null}
           onFavourite={onFavourite}
           onSwitch={onSwitch}
         />

@@ -11,15 +11,26 @@ interface PreviewBoxProps {
   fileCount: number;
   testerText: string;
   near: boolean;
+  /** A new count asks again for a preview that failed. */
+  reconnects: number;
 }
 
 type Outcome = { key: string; url: string } | { key: string; error: string };
 
-export function PreviewBox({ fontId, fileCount, testerText, near }: PreviewBoxProps) {
+export function PreviewBox({ fontId, fileCount, testerText, near, reconnects }: PreviewBoxProps) {
   const key = previewKey(fontId, testerText);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const [slowKey, setSlowKey] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const hasFiles = fileCount > 0;
+
+  // Back online: a failure shown here is asked for again (failures are never kept by the loader).
+  const failed = outcome !== null && outcome.key === key && "error" in outcome;
+  useEffect(() => {
+    if (!failed) return;
+    setOutcome(null);
+    setAttempt((count) => count + 1);
+  }, [reconnects]);
 
   useEffect(() => {
     if (!near || !hasFiles || knownPreview(key)) return;
@@ -38,7 +49,7 @@ export function PreviewBox({ fontId, fileCount, testerText, near }: PreviewBoxPr
       abandon.abort();
       window.clearTimeout(slow);
     };
-  }, [near, hasFiles, key]);
+  }, [near, hasFiles, key, attempt]);
 
   const known = hasFiles ? knownPreview(key) : undefined;
   const shown = known !== undefined ? { key, url: known } : outcome?.key === key ? outcome : null;

@@ -1,14 +1,18 @@
 import { useRef } from "preact/hooks";
 import { CloseIcon, SearchIcon } from "../common/icons";
 import { escapeClears } from "./escape-clears";
+import { useSearchShortcut } from "./search-shortcut";
 
 interface SearchBoxProps {
   value: string;
   onChange: (value: string) => void;
+  /** The library is on screen: its keyboard shortcut works. */
+  active: boolean;
 }
 
-export function SearchBox({ value, onChange }: SearchBoxProps) {
+export function SearchBox({ value, onChange, active }: SearchBoxProps) {
   const input = useRef<HTMLInputElement>(null);
+  useSearchShortcut(input, active);
   const clear = () => {
     onChange("");
     input.current?.focus();

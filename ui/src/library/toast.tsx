@@ -1,4 +1,5 @@
 import { useEffect } from "preact/hooks";
+import { KeptPhrases } from "../common/kept-phrases";
 import type { LocalError } from "./use-action-runner";
 
 const DISMISS_AFTER_MS = 6000;
@@ -36,7 +37,11 @@ export function Toast({ error, notice, active, onDismiss }: ToastProps) {
           {error.message}
         </button>
       ) : (
-        notice && <div class="toast">{notice}</div>
+        notice && (
+          <div class="toast">
+            <KeptPhrases text={notice} />
+          </div>
+        )
       )}
     </div>
   );

@@ -3,6 +3,7 @@ import { call, toAppError } from "../bridge";
 import { openExternal } from "../common/open-external";
 import type { StateSnapshot } from "../snapshot";
 import { SettingsSection } from "./settings-section";
+import { ShortcutList } from "./shortcut-list";
 
 interface SettingsViewProps {
   snapshot: StateSnapshot;
@@ -58,6 +59,10 @@ export function SettingsView({ snapshot, onClose }: SettingsViewProps) {
         <p>เปิดใช้แล้วโปรแกรมส่วนใหญ่เห็นฟอนต์ทันที</p>
         <p>ถ้า Illustrator, Photoshop หรือ InDesign ยังไม่เห็น ให้ปิดแล้วเปิดโปรแกรมนั้นใหม่อีกครั้ง</p>
         <p>ปิดแอปเมื่อไหร่ ฟอนต์ที่เปิดใช้อยู่จะถูกปิดตามทั้งหมด</p>
+      </SettingsSection>
+
+      <SettingsSection id="settings-keys" title="คีย์ลัด">
+        <ShortcutList />
       </SettingsSection>
 
       <SettingsSection id="settings-about" title="เกี่ยวกับแอป">

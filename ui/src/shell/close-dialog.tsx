@@ -1,5 +1,7 @@
 import { useLayoutEffect, useRef } from "preact/hooks";
 import { call } from "../bridge";
+import { lastFocusedControl } from "../common/focus-keeper";
+import { isTab } from "../common/keys";
 
 interface CloseDialogProps {
   activeCount: number;
@@ -16,9 +18,14 @@ export function CloseDialog({ activeCount }: CloseDialogProps) {
   const cancel = useRef<HTMLButtonElement>(null);
 
   useLayoutEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
+    // The page under the dialog is already inert here, which took the focus away
+    // from its control: the keeper still knows which one it was.
+    const before = lastFocusedControl();
     cancel.current?.focus();
-    return () => before?.focus?.();
+    return () => {
+      // After this commit, once the page under the dialog takes the focus again.
+      queueMicrotask(() => before?.focus());
+    };
   }, []);
 
   useLayoutEffect(() => {
@@ -28,7 +35,7 @@ export function CloseDialog({ activeCount }: CloseDialogProps) {
         event.preventDefault();
         event.stopImmediatePropagation();
         respond(false);
-      } else if (event.key === "Tab") {
+      } else if (isTab(event)) {
         event.preventDefault();
         event.stopImmediatePropagation();
         moveFocus(dialog.current, event.shiftKey ? -1 : 1);

@@ -29,7 +29,9 @@ export function HeaderBar({ email, showAccount, settingsOpen, onCloseSettings, o
           title={settingsOpen ? "กลับไปที่ฟอนต์" : "ตั้งค่า"}
           onClick={onToggleSettings}
         >
-          <span class="account-email">{email}</span>
+          <span class="account-email" title={email}>
+            {email}
+          </span>
           <GearIcon size={18} />
         </button>
       )}
