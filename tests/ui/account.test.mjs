@@ -222,6 +222,49 @@ describe("one-time code", () => {
     }));
 });
 
+describe("the forms check themselves, in Thai", () => {
+  const cases = [
+    { name: "nothing typed", email: "", password: "", shown: "กรุณากรอกอีเมล", focused: "sign-in-email" },
+    { name: "not an e-mail", email: "member", password: "x", shown: "กรุณากรอกอีเมลให้ถูกต้อง เช่น name@example.com", focused: "sign-in-email" },
+    { name: "no password", email: "member@glyphix.app", password: "", shown: "กรุณากรอกรหัสผ่าน", focused: "sign-in-password" },
+  ];
+  for (const { name, email, password, shown, focused } of cases) {
+    test(`sign-in, ${name}: the page's own error line, no browser bubble, no call`, () =>
+      withPage({ state: LOGIN }, async ({ page, backend }) => {
+        const form = signInForm(page);
+        await form.email.fill(email);
+        await form.password.fill(password);
+        await form.submit.click();
+        await expectSoon(() => form.error.innerText(), shown);
+        await expectSoon(() => page.evaluate(() => document.activeElement?.id), focused);
+        assert.equal(await page.locator(`#${focused}`).getAttribute("aria-invalid"), "true");
+        assert.equal(await page.locator("form").evaluate((f) => f.noValidate), true);
+        assert.deepEqual(backend.callsOf("login"), []);
+        // Put right, the form goes through and the mark comes off.
+        await form.email.fill("member@glyphix.app");
+        await form.password.fill("secret");
+        await form.submit.click();
+        await expectSoon(() => backend.callsOf("login").length, 1);
+        assert.equal(await page.locator(`#${focused}`).getAttribute("aria-invalid"), null);
+      }));
+  }
+
+  test("the code: fewer than six digits are refused on the page with a phrase kept on one line", () =>
+    withPage({ state: LOGIN, handlers: { ...MFA, verify_mfa: () => INVALID_CODE } }, async ({ page, backend }) => {
+      const code = await reachCodeStep(page);
+      await code.fill("123");
+      await page.getByRole("button", { name: "ยืนยัน" }).click();
+      await expectSoon(() => page.locator(".form-error").innerText(), "กรุณากรอกรหัสยืนยันให้ครบ 6 หลัก");
+      assert.deepEqual(backend.callsOf("verify_mfa"), []);
+      await code.fill("123456");
+      await page.getByRole("button", { name: "ยืนยัน" }).click();
+      await expectSoon(() => page.locator(".form-error").innerText(), INVALID_CODE.error.message);
+      // "ยืนยันตัวตน" is one phrase: it never breaks across lines.
+      const kept = page.locator(".form-error .kept-phrase", { hasText: "ยืนยันตัวตน" });
+      assert.equal(await kept.evaluate((span) => getComputedStyle(span).whiteSpace), "nowrap");
+    }));
+});
+
 describe("update required", () => {
   test("the download button opens the download page; a failure shows above it", () =>
     withPage(

@@ -353,3 +353,17 @@ describe("large library", () => {
       await expectSoon(async () => (await ui(page).names()).at(-1), "Tlwg Typist 500");
     }));
 });
+
+test("the persistent notice leaves the last row's controls free, however tall it is", () =>
+  withPage({ viewport: { width: 900, height: 600 }, state: { ...SIGNED_IN, fonts: library(11), notice: "ฟอนต์ 2 ตัวถูกปิด\n".repeat(8) } }, async ({ page }) => {
+    await page.locator(".toast").waitFor();
+    await page.locator(".font-list").evaluate((list) => list.scrollTo(0, list.scrollHeight));
+    const last = page.getByRole("switch", { name: "เปิดใช้ฟอนต์ Garuda 2" });
+    await last.waitFor();
+    const free = async () => last.evaluate((control) => {
+      const box = control.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return hit === control || control.contains(hit);
+    });
+    await expectSoon(free, true);
+  }));

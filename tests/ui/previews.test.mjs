@@ -241,3 +241,25 @@ describe("the box", () => {
     });
   });
 });
+
+describe("back online", () => {
+  const OFFLINE = "ตอนนี้ออฟไลน์อยู่ ฟอนต์ที่เปิดไว้ยังใช้งานได้";
+  const NO_NETWORK = "เชื่อมต่ออินเทอร์เน็ตไม่ได้ ตรวจสอบการเชื่อมต่อแล้วลองใหม่";
+
+  test("previews that failed offline are asked for again once the offline notice goes", () => {
+    let online = false;
+    const preview = (args) => (online ? ok(imageFor(args)) : fail("offline", NO_NETWORK));
+    return withPage({ state: { ...SIGNED_IN, notice: OFFLINE, fonts: library(2) }, handlers: { preview } }, async ({ page, backend }) => {
+      await expectSoon(() => page.locator(".preview-error").allInnerTexts(), [NO_NETWORK, NO_NETWORK]);
+      // Another offline snapshot asks nothing again.
+      await backend.push({ busy_font: null });
+      await settle(300);
+      assert.equal(backend.callsOf("preview").length, 2);
+      online = true;
+      await backend.push({ notice: null });
+      const [a, b] = backend.state.fonts;
+      await expectSoon(() => shownImages(page), [imageFor({ fontId: a.id }), imageFor({ fontId: b.id })]);
+      assert.equal(backend.callsOf("preview").length, 4);
+    });
+  });
+});

@@ -97,6 +97,20 @@ describe("header bar", () => {
     }));
 });
 
+test("header: a long e-mail stays on one line at the narrowest window, its whole text in a tooltip", () => {
+  const email = "a.very.long.member.address.for.testing@glyphix-university.example.ac.th";
+  return withPage({ viewport: { width: 900, height: 600 }, state: { ...SIGNED_IN, email, fonts: library(1) } }, async ({ page }) => {
+    const label = page.locator(".account-email");
+    await label.waitFor();
+    assert.equal(await label.getAttribute("title"), email);
+    const box = await label.evaluate((span) => ({ lines: span.getClientRects().length, height: span.offsetHeight, line: parseFloat(getComputedStyle(span).lineHeight) || 0, width: span.offsetWidth }));
+    assert.equal(box.lines, 1);
+    assert.ok(box.width <= 280, `the label is ${box.width} px wide`);
+    const button = await page.locator(".account-button").boundingBox();
+    assert.ok(button.height <= 36, `the account button grew to ${button.height} px`);
+  });
+});
+
 describe("settings view", () => {
   test("leaving the library while settings are open and coming back shows the library", () =>
     withPage({ state: { ...SIGNED_IN, fonts: library(2) } }, async ({ page, backend }) => {

@@ -1,4 +1,4 @@
-import { useEffect } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef } from "preact/hooks";
 import { KeptPhrases } from "../common/kept-phrases";
 import type { LocalError } from "./use-action-runner";
 
@@ -30,8 +30,20 @@ export function Toast({ error, notice, active, onDismiss }: ToastProps) {
     };
   }, [error, active, onDismiss]);
 
+  // The list leaves this much room under its last row (see .font-list-room).
+  const region = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = region.current;
+    if (!element) return;
+    const note = () => document.documentElement.style.setProperty("--toast-height", `${element.offsetHeight}px`);
+    const resize = new ResizeObserver(note);
+    resize.observe(element);
+    note();
+    return () => resize.disconnect();
+  }, []);
+
   return (
-    <div class="toast-region" aria-live="polite">
+    <div ref={region} class="toast-region" aria-live="polite">
       {error ? (
         <button type="button" class="toast toast-dismissible" title="ปิดข้อความนี้ (Esc)" onClick={onDismiss}>
           {error.message}
