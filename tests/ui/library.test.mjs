@@ -4,6 +4,7 @@ import { describe, test } from "node:test";
 import { deferred, fail, ok } from "./support/fake-backend.mjs";
 import { expectSoon, settle } from "./support/eventually.mjs";
 import { font, library, SIGNED_IN } from "./support/fixtures.mjs";
+import { filterOf } from "./support/filter.mjs";
 import { pageTests } from "./support/page-test.mjs";
 
 const withPage = pageTests();
@@ -14,10 +15,10 @@ function ui(page) {
   return {
     count: page.locator(".title-count"),
     search: page.getByRole("searchbox", { name: "ค้นหาฟอนต์" }),
-    filter: page.getByRole("combobox", { name: "กรองฟอนต์" }),
+    filter: filterOf(page),
     tester: page.getByRole("textbox", { name: "ข้อความสำหรับดูตัวอย่างฟอนต์" }),
     names: () => page.locator(".font-name").allTextContents(),
-    options: () => page.locator(".filter-input option").allTextContents(),
+    options: () => filterOf(page).options(),
     empty: page.locator(".empty-list"),
     switchOf: (name) => page.getByRole("switch", { name: `เปิดใช้ฟอนต์ ${name}` }),
     toast: page.locator(".toast"),
@@ -367,3 +368,46 @@ test("the persistent notice leaves the last row's controls free, however tall it
     });
     await expectSoon(free, true);
   }));
+
+describe("the filter's list, drawn by the page", () => {
+  test("opens in the page's own font; chosen by click, by arrows when closed, by Enter when open", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: MIXED } }, async ({ page }) => {
+      const filter = filterOf(page);
+      await filter.box.click();
+      const list = page.getByRole("listbox", { name: "กรองฟอนต์" });
+      await list.waitFor();
+      const fonts = await page.evaluate(() => [
+        getComputedStyle(document.querySelector(".filter-option")).fontFamily,
+        getComputedStyle(document.body).fontFamily,
+      ]);
+      assert.equal(fonts[0], fonts[1]);
+      assert.equal(await page.locator("select").count(), 0, "a native select is back");
+      await list.getByRole("option", { name: "ถูกใจ (2)" }).click();
+      await expectSoon(() => filter.inputValue(), "favourite");
+      assert.equal(await list.count(), 0);
+
+      // Closed: the arrows step through the choices, as a select's do. (The pointer
+      // goes away first: hovering a choice highlights it.)
+      await page.mouse.move(0, 0);
+      await filter.focus();
+      await page.keyboard.press("ArrowUp");
+      await expectSoon(() => filter.inputValue(), "recent");
+      // Open: the arrows move the highlight only; Enter chooses; Escape just closes.
+      await page.keyboard.press("Enter");
+      await list.waitFor();
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.press("Escape");
+      await list.waitFor({ state: "detached" });
+      assert.equal(await filter.inputValue(), "recent");
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.press("Enter");
+      await expectSoon(() => filter.inputValue(), "active");
+      // A press elsewhere closes it.
+      await filter.box.click();
+      await list.waitFor();
+      await page.locator(".title-count").click();
+      await list.waitFor({ state: "detached" });
+      assert.equal(await filter.inputValue(), "active");
+    }));
+});

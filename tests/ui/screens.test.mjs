@@ -9,6 +9,7 @@ import { deferred, fail, ok } from "./support/fake-backend.mjs";
 import { expectSoon, until } from "./support/eventually.mjs";
 import { font, previewImage, SIGNED_IN } from "./support/fixtures.mjs";
 import { axeSourcePath } from "./support/modules.mjs";
+import { filterOf } from "./support/filter.mjs";
 import { pageTests } from "./support/page-test.mjs";
 
 const withPage = pageTests();
@@ -112,7 +113,7 @@ const SCREENS = [
     name: "library-empty-search",
     options: { state: LIBRARY, handlers: { preview } },
     ready: async (page) => {
-      await page.getByRole("combobox", { name: "กรองฟอนต์" }).selectOption("favourite");
+      await filterOf(page).selectOption("favourite");
       await page.getByRole("searchbox", { name: "ค้นหาฟอนต์" }).fill("xyz");
       await page.locator(".empty-list").waitFor();
     },

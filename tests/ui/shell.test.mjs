@@ -4,6 +4,7 @@ import { describe, test } from "node:test";
 import { deferred, fail, ok, refused } from "./support/fake-backend.mjs";
 import { expectSoon, settle } from "./support/eventually.mjs";
 import { font, library, SIGNED_IN } from "./support/fixtures.mjs";
+import { filterOf } from "./support/filter.mjs";
 import { pageTests } from "./support/page-test.mjs";
 
 const withPage = pageTests();
@@ -127,7 +128,7 @@ describe("settings view", () => {
     withPage({ state: { ...SIGNED_IN, fonts: library(4, (i) => ({ active: i < 2 })) } }, async ({ page }) => {
       await page.getByRole("textbox", { name: "ข้อความสำหรับดูตัวอย่างฟอนต์" }).fill("สวัสดี");
       await page.getByRole("searchbox", { name: "ค้นหาฟอนต์" }).fill("a");
-      await page.getByRole("combobox", { name: "กรองฟอนต์" }).selectOption("active");
+      await filterOf(page).selectOption("active");
       await page.getByRole("button", { name: "member@glyphix.app" }).click();
       await page.getByRole("button", { name: "กลับไปที่คลังฟอนต์" }).last().click();
       await expectSoon(
@@ -135,7 +136,7 @@ describe("settings view", () => {
           Promise.all([
             page.getByRole("textbox", { name: "ข้อความสำหรับดูตัวอย่างฟอนต์" }).inputValue(),
             page.getByRole("searchbox", { name: "ค้นหาฟอนต์" }).inputValue(),
-            page.getByRole("combobox", { name: "กรองฟอนต์" }).inputValue(),
+            filterOf(page).inputValue(),
           ]),
         ["สวัสดี", "a", "active"],
       );

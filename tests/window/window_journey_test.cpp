@@ -154,6 +154,15 @@ protected:
             std::count_if(events.begin(), events.end(), [&](const auto& event) { return event.action == action; }));
     }
 
+    /// Sign-in requests (password grants) received so far.
+    std::size_t sign_in_requests() const
+    {
+        auto requests = service->requests();
+        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.path.ends_with("/token") && request.query.find("password") != std::string::npos;
+        }));
+    }
+
     void sign_in(std::string_view email)
     {
         // Keys only after the first click: a click can overtake keys the page has not taken yet.
@@ -243,6 +252,71 @@ TEST_F(WindowJourney, SignInLibrarySearchHeartFontOnCloseAndBackAgain)
     program.reset();
     EXPECT_GT(usage_events("session_end"), ends_then);
     EXPECT_FALSE(desktop_lists("Garuda"));
+}
+
+// A member with only a keyboard: keys typed at once reach the page, Tab never leads out
+// of it, the window getting the focus back returns it to the same field, and the close
+// dialog gives the focus back to where it was.
+TEST_F(WindowJourney, TheKeyboardAloneSignsInAndTheFocusNeverLeavesThePage)
+{
+    open_window();
+    // An empty form is checked by the page: nothing is sent.
+    key("Return");
+    shot("20-empty-sign-in");
+    EXPECT_EQ(sign_in_requests(), 0u);
+
+    type(std::string(demo_email)); // no click first: the e-mail field has the keys from the start
+    // Six controls on the sign-in screen: six Tabs either way come back to the e-mail field.
+    key("Tab Tab Tab Tab Tab Tab");
+    key("shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab");
+    // Another window takes the focus and gives it back: still the e-mail field.
+    desktop->focus_nobody();
+    ASSERT_TRUE(eventually([&] { return desktop->focused_top_level() != window; }));
+    key("Tab Tab"); // past "forgot password" to the password
+    type(std::string(devservice::demo_password));
+    key("Return");
+    ASSERT_TRUE(eventually([&] { return actions("list") > 0; }, 30s)) << output;
+    ASSERT_TRUE(eventually([&] { return stored_previews() >= 3; }, 30s)) << output;
+
+    click(640, 160); // search
+    type("Garuda");
+    std::this_thread::sleep_for(1500ms);
+    click(955, 225); // the first row's switch: with a font on, closing asks first
+    ASSERT_TRUE(eventually([&] { return desktop_lists("Garuda"); }, 60s)) << output;
+    std::this_thread::sleep_for(500ms);
+
+    // The heart keeps the focus through the dialog, answered by Escape and by "cancel".
+    click(911, 225);
+    ASSERT_TRUE(eventually([&] { return is_favourite("Garuda"); }, 20s));
+    for (const char* answer : {"Escape", "Return"}) {
+        SCOPED_TRACE(answer);
+        const bool before = is_favourite("Garuda");
+        desktop->ask_to_close(window);
+        std::this_thread::sleep_for(1s);
+        shot(std::string("21-dialog-") + answer);
+        key(answer);
+        std::this_thread::sleep_for(1s);
+        EXPECT_FALSE(program->wait(0ms)) << "the program ended although it was kept";
+        key("space"); // the heart again
+        EXPECT_TRUE(eventually([&] { return is_favourite("Garuda") != before; }, 20s)) << "the key went nowhere";
+    }
+
+    // Straight after a start with the saved sign-in: Ctrl+Q, Tab, Enter is "close".
+    const auto ends_before = usage_events("session_end");
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_EQ(program->wait(30s), 0) << output;
+    output.clear();
+    open_window();
+    ASSERT_TRUE(eventually([&] { return desktop_lists("Garuda"); }, 60s)) << output;
+    std::this_thread::sleep_for(1s);
+    key("ctrl+q");
+    std::this_thread::sleep_for(1s);
+    shot("22-close-by-keys");
+    key("Tab");
+    key("Return");
+    EXPECT_EQ(program->wait(30s), 0) << "the dialog's answer was not \"close\"\n" << output;
+    program.reset();
+    EXPECT_GT(usage_events("session_end"), ends_before);
 }
 
 TEST_F(WindowJourney, TheOneTimeCodeAccountSignsInWithItsCode)
