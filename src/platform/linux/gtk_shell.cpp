@@ -94,6 +94,7 @@ void GtkShell::Running::open_page()
     options.page = shell.options_.page;
     options.web_url = shell.options_.web_url;
     options.developer_extras = shell.options_.developer_extras;
+    options.trace_paints = shell.options_.trace_paints;
     PageBridgeEvents bridge;
     bridge.on_command = [this](const std::string& name, const nlohmann::json& args, Responder respond) {
         if (ending) {
@@ -278,6 +279,7 @@ GtkShellOptions shell_options_from_environment(std::string web_url)
     options.web_url = std::move(web_url);
     options.developer_extras = flag("GLYPHIX_DEVTOOLS");
     options.trace_startup = flag("GLYPHIX_TRACE_STARTUP");
+    options.trace_paints = flag("GLYPHIX_TRACE_PAINTS");
     return options;
 }
 

@@ -20,6 +20,8 @@ struct GtkShellOptions {
     /// Writes "startup: …" lines with monotonic times of the first frame and of the
     /// page's first screen to standard error (GLYPHIX_TRACE_STARTUP=1).
     bool trace_startup = false;
+    /// Paint timings from inside the page for the benchmarks (GLYPHIX_TRACE_PAINTS=1).
+    bool trace_paints = false;
 };
 
 /// The desktop window: a GtkApplication (one instance per desktop session; a second
@@ -48,7 +50,7 @@ private:
     std::atomic<bool> loop_running_{false};
 };
 
-/// Options from the environment: GLYPHIX_DEVTOOLS=1, GLYPHIX_TRACE_STARTUP=1.
+/// Options from the environment: GLYPHIX_DEVTOOLS=1, GLYPHIX_TRACE_STARTUP=1, GLYPHIX_TRACE_PAINTS=1.
 GtkShellOptions shell_options_from_environment(std::string web_url);
 
 } // namespace gx::platform

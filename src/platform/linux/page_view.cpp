@@ -1,6 +1,7 @@
 #include "platform/linux/page_view.h"
 
 #include "platform/linux/opener.h"
+#include "platform/linux/paint_probe.h"
 #include "platform/linux/page_scheme.h"
 
 #include <webkit/webkit.h>
@@ -81,6 +82,8 @@ PageView::PageView(const PageViewOptions& options, PageBridgeEvents events)
     g_object_unref(settings);
 
     bridge_ = std::make_unique<PageBridge>(content, options.web_url, std::move(events));
+    if (options.trace_paints)
+        add_paint_probe(content);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
     if (!options.developer_extras)

@@ -19,6 +19,8 @@ struct PageViewOptions {
     std::string web_url;
     /// Developer tools and the context menu (GLYPHIX_DEVTOOLS=1).
     bool developer_extras = false;
+    /// Paint timings from inside the page on standard error (GLYPHIX_TRACE_PAINTS=1).
+    bool trace_paints = false;
 };
 
 /// The web view that shows the page. Navigation away from the page never happens
