@@ -139,9 +139,9 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
             shell.emit_state(R"({"screen":"login","rows":[1,2]})");
             events.wait_for("state", 20s);
             // The second snapshot's rows are the first's: the shell leaves them out, the page puts them back.
-            shell.emit_state(R"({"screen":"library","fonts":[{"id":"a","name":""fonts":[]"}],"library_loading":true})");
+            shell.emit_state(R"({"screen":"library","fonts":[{"id":"a","name":"\"fonts\":[]"}],"library_loading":true})");
             events.wait_for("state_2", 20s);
-            shell.emit_state(R"({"screen":"library","fonts":[{"id":"a","name":""fonts":[]"}],"library_loading":false})");
+            shell.emit_state(R"({"screen":"library","fonts":[{"id":"a","name":"\"fonts\":[]"}],"library_loading":false})");
             events.wait_for("state_3", 20s);
             std::this_thread::sleep_for(1500ms); // the placeholder comes off after the first screen
             auto desktop = testing::X11Desktop::open();
@@ -170,9 +170,9 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
     EXPECT_EQ(events.report("no_command"), json::parse(R"({"refused":"missing command name"})"));
     EXPECT_EQ(events.report("state"), json::parse(R"({"screen":"login","rows":[1,2]})"));
     EXPECT_EQ(events.report("state_2"),
-              json::parse(R"({"screen":"library","fonts":[{"id":"a","name":""fonts":[]"}],"library_loading":true})"));
+              json::parse(R"({"screen":"library","fonts":[{"id":"a","name":"\"fonts\":[]"}],"library_loading":true})"));
     EXPECT_EQ(events.report("state_3"),
-              json::parse(R"({"screen":"library","fonts":[{"id":"a","name":""fonts":[]"}],"library_loading":false})"));
+              json::parse(R"({"screen":"library","fonts":[{"id":"a","name":"\"fonts\":[]"}],"library_loading":false})"));
     EXPECT_EQ(events.report("ready"), "glyphix://app/index.html");
     EXPECT_EQ(events.report("after_link"), "glyphix://app/index.html");
     EXPECT_EQ(events.report("after_popup"), "glyphix://app/index.html");
@@ -189,8 +189,8 @@ TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)
     };
     for (const auto& [text, rows] :
          {Case{R"({"screen":"x","fonts":[],"library_loading":false})", "[]"},
-          Case{R"({"notice":""fonts":[1],"library_loading":","fonts":[{"n":"a,"library_loading":"}],"library_loading":true})",
-               R"([{"n":"a,"library_loading":"}])"},
+          Case{R"({"notice":"\"fonts\":[1],\"library_loading\":","fonts":[{"n":"a,\"library_loading\":"}],"library_loading":true})",
+               R"([{"n":"a,\"library_loading\":"}])"},
           Case{R"({"screen":"login","rows":[1,2]})", std::nullopt}, Case{R"({"fonts":[1]})", std::nullopt}}) {
         auto span = platform::rows_span(text);
         ASSERT_EQ(span.has_value(), rows.has_value()) << text;
