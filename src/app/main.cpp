@@ -31,13 +31,20 @@ at the local stand-in service on http://127.0.0.1:47800.
 GLYPHIX_DEVTOOLS=1 turns on the page's developer tools and context menu.
 )";
 
-int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings)
+/// How the snapshot reaches the front end: the window's page gets at most one push a
+/// frame (a burst, such as a switch-on's files, becomes one); the headless interface
+/// writes every state, as its users read each one.
+enum class Pushes { EveryChange, OneAFrame };
+
+int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings, Pushes pushes)
 {
     gx::runtime::SystemClock clock;
     gx::platform::SecretCredentialStore credentials;
     gx::platform::FontconfigFontSystem font_system(
         gx::platform::user_fonts_folder().value_or(std::filesystem::path(".local/share/fonts")));
     gx::App app(std::move(settings), clock, shell, credentials, font_system);
+    if (pushes == Pushes::OneAFrame)
+        app.state.handle().pace_pushes(clock, gx::runtime::Millis(16));
     gx::app::Program program(app, gx::platform::data_folder());
     return shell.run(program);
 }
@@ -76,8 +83,8 @@ int main(int argc, char** argv)
 
     if (headless) {
         gx::platform::HeadlessShell shell(std::cin, std::cout);
-        return run_program(shell, std::move(*settings));
+        return run_program(shell, std::move(*settings), Pushes::EveryChange);
     }
     gx::platform::GtkShell shell(gx::platform::shell_options_from_environment(settings->web_url));
-    return run_program(shell, std::move(*settings));
+    return run_program(shell, std::move(*settings), Pushes::OneAFrame);
 }

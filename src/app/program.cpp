@@ -10,10 +10,6 @@
 
 namespace gx::app {
 
-namespace {
-constexpr runtime::Millis push_interval{16};
-}
-
 std::expected<void, std::string> Program::on_setup()
 {
     if (!data_folder_)
@@ -30,8 +26,6 @@ std::expected<void, std::string> Program::on_setup()
     app_.state.add_database(std::move(*database));
 
     app_.state.handle().set_emitter([&shell = app_.shell](const std::string& json) { shell.emit_state(json); });
-    // A burst of changes (a switch-on's files, a refresh) reaches the page as one push a frame.
-    app_.state.handle().pace_pushes(app_.clock, push_interval);
     lifecycle::start_boot(app_);
     return {};
 }
