@@ -30,7 +30,8 @@ constexpr Millis frame{16};
 
 class PushPacing : public ::testing::Test {
 protected:
-    /// After the first push the pacer waits out its frame: virtual time stands still.
+    /// After a push the pacer waits out its frame on the clock, where virtual time stands
+    /// still until the test moves it.
     void wait_for_quiet_spell() { ASSERT_TRUE(clock.wait_for_sleepers(1)); }
 
     runtime::ManualClock clock;
@@ -51,8 +52,11 @@ TEST_F(PushPacing, ABurstGoesOutAtOnceThenAsOnePushAtTheEndOfTheFrame)
     ASSERT_TRUE(soon([&] { return sends == 2; }));
     wait_for_quiet_spell();
     clock.advance(frame);
+    // After the quiet spell a push goes out at once again, and it is the only one.
+    pacer.request();
+    ASSERT_TRUE(soon([&] { return sends >= 3; }));
     wait_for_quiet_spell();
-    EXPECT_EQ(sends, 2) << "a push nobody asked for";
+    EXPECT_EQ(sends, 3) << "a push nobody asked for";
 }
 
 TEST_F(PushPacing, FlushSendsTheOwedPushNowAndOnlyOnce)
@@ -67,8 +71,10 @@ TEST_F(PushPacing, FlushSendsTheOwedPushNowAndOnlyOnce)
     pacer.flush();
     EXPECT_EQ(sends, 2);
     clock.advance(frame);
+    pacer.request();
+    ASSERT_TRUE(soon([&] { return sends >= 3; }));
     wait_for_quiet_spell();
-    EXPECT_EQ(sends, 2);
+    EXPECT_EQ(sends, 3) << "the flushed push went out twice";
 }
 
 TEST_F(PushPacing, APushOwedWhenThePacerStopsIsStillSent)

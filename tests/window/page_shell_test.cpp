@@ -194,8 +194,9 @@ TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)
           Case{R"({"screen":"login","rows":[1,2]})", std::nullopt}, Case{R"({"fonts":[1]})", std::nullopt}}) {
         auto span = platform::rows_span(text);
         ASSERT_EQ(span.has_value(), rows.has_value()) << text;
-        if (span)
+        if (span) {
             EXPECT_EQ(text.substr(span->offset, span->length), *rows) << text;
+        }
     }
 }
 
