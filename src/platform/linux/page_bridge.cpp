@@ -34,7 +34,7 @@ constexpr const char* first_screen_script = R"JS((() => {
 // page's listeners always see a whole snapshot (and the very same rows array).
 constexpr const char* state_event_script = R"JS(
 const state = JSON.parse(snapshot);
-if (sameRows) state.fonts = window.__gxRows ?? [];
+if (sameRows === "1") state.fonts = window.__gxRows ?? [];
 window.__gxRows = state.fonts;
 window.dispatchEvent(new CustomEvent("gx:state", { detail: state }));)JS";
 
@@ -166,7 +166,8 @@ void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_jso
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     GCharPtr text(g_utf8_make_valid(snapshot.data(), static_cast<gssize>(snapshot.size())));
     g_variant_builder_add(&arguments, "{sv}", "snapshot", g_variant_new_string(text.get()));
-    g_variant_builder_add(&arguments, "{sv}", "sameRows", g_variant_new_boolean(same_rows));
+    // Arguments may only be numbers, strings and dictionaries: the flag is a string.
+    g_variant_builder_add(&arguments, "{sv}", "sameRows", g_variant_new_string(same_rows ? "1" : ""));
     webkit_web_view_call_async_javascript_function(view, state_event_script, -1, g_variant_builder_end(&arguments),
                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
 }
