@@ -71,7 +71,7 @@ TEST_F(CredentialManagerStoreTest, NothingSavedIsNoTokenAndDeletingNothingSuccee
 
 TEST_F(CredentialManagerStoreTest, TokensRoundTripAndReplaceEachOther)
 {
-    for (std::string token : {"v1.refresh-token", "โทเค็นภาษาไทย 𝄞 emoji 🙂", std::string(2000, 'x')}) {
+    for (const std::string& token : std::vector<std::string>{"v1.refresh-token", "โทเค็นภาษาไทย 𝄞 emoji 🙂", std::string(2000, 'x')}) {
         ASSERT_TRUE(store.save_refresh_token(token));
         auto loaded = store.load_refresh_token();
         ASSERT_TRUE(loaded) << loaded.error();

@@ -11,11 +11,25 @@
 
 namespace gx::base {
 
+namespace {
+// Opened once and kept for the life of the process; a provider handle is thread-safe.
+BCRYPT_ALG_HANDLE sha256_provider()
+{
+    static BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE handle = nullptr;
+        if (BCryptOpenAlgorithmProvider(&handle, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0)
+            std::abort();
+        return handle;
+    }();
+    return provider;
+}
+} // namespace
+
 std::string sha256_hex(std::string_view bytes)
 {
     std::array<unsigned char, 32> digest{};
     // A hash of memory fails only when the system's provider is unusable.
-    NTSTATUS status = BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0,
+    NTSTATUS status = BCryptHash(sha256_provider(), nullptr, 0,
                                  reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
                                  static_cast<ULONG>(bytes.size()), digest.data(), static_cast<ULONG>(digest.size()));
     if (status < 0)
