@@ -15,4 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The GCC runtime and winpthread go into the binaries, so only system DLLs are imported.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# mingw's GCC 12 defines std::type_info::operator== both inline (C++23) and in libstdc++.a
+# (GCC bug 110572); the definitions are the same, so the linker may keep either.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
