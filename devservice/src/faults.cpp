@@ -48,6 +48,20 @@ Fault delayed_answer(std::chrono::milliseconds delay) {
     return fault;
 }
 
+namespace detail {
+
+// Here rather than beside the library, so the fault scripts build without the rest of
+// the stand-in (the Windows build's HTTP tests use them).
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace detail
+
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     const std::string wanted = detail::lower_ascii(name);
     for (const auto& [key, value] : headers) {

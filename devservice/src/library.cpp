@@ -7,14 +7,6 @@ namespace devservice {
 
 namespace detail {
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string user_id_for(std::string_view email) { return uuid5(user_namespace, lower_ascii(email)); }
 
 }  // namespace detail

@@ -155,14 +155,6 @@ std::expected<Prepared, std::string> prepare(const Request& request, const Clien
     return prepared;
 }
 
-TransportError failure(TransportError::Kind kind, std::string detail, const Receiver& receiver)
-{
-    TransportError error{kind, std::move(detail), std::nullopt};
-    if (receiver.head_complete())
-        error.head = receiver.head();
-    return error;
-}
-
 } // namespace
 
 std::expected<Response, TransportError> HttpClient::send(const Request& request, const runtime::CancelToken& cancel) const
@@ -218,13 +210,13 @@ std::expected<Response, TransportError> HttpClient::send(const Request& request,
     shared_->give_back(std::move(multi));
 
     if (cancelled)
-        return std::unexpected(failure(TransportError::Kind::Cancelled, "cancelled", receiver));
+        return std::unexpected(receiver.failure(TransportError::Kind::Cancelled, "cancelled"));
     if (receiver.too_large())
-        return std::unexpected(failure(TransportError::Kind::TooLarge, "answer body above the cap", receiver));
+        return std::unexpected(receiver.failure(TransportError::Kind::TooLarge, "answer body above the cap"));
     if (result != CURLE_OK || !receiver.head_complete()) {
         std::string detail = error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(result));
         auto kind = receiver.head_complete() ? TransportError::Kind::BodyRead : TransportError::Kind::NoAnswer;
-        return std::unexpected(failure(kind, std::move(detail), receiver));
+        return std::unexpected(receiver.failure(kind, std::move(detail)));
     }
     Response response{receiver.head().status, receiver.head().headers, receiver.take_body(),
                       receiver.head().received_at_unix};

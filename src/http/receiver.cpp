@@ -88,6 +88,14 @@ bool Receiver::take_body_piece(std::string_view piece)
     return true;
 }
 
+TransportError Receiver::failure(TransportError::Kind kind, std::string detail) const
+{
+    TransportError error{kind, std::move(detail), std::nullopt};
+    if (head_complete_)
+        error.head = head_;
+    return error;
+}
+
 std::size_t Receiver::header_callback(char* data, std::size_t size, std::size_t count, void* self)
 {
     std::size_t length = size * count;

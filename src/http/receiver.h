@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/response.h"
+#include "http/transport_error.h"
 #include "runtime/clock.h"
 
 #include <cstddef>
@@ -34,6 +35,9 @@ public:
     // libcurl's callback shapes; `self` is the Receiver.
     static std::size_t header_callback(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t body_callback(char* data, std::size_t size, std::size_t count, void* self);
+
+    /// A failure of `kind`, carrying the head when it had arrived.
+    [[nodiscard]] TransportError failure(TransportError::Kind kind, std::string detail) const;
 
 private:
     void end_of_block();

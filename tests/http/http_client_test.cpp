@@ -1,8 +1,10 @@
-// The shared HTTP client through real connections to the stand-in service.
+// The shared HTTP client through real connections to the stand-in service (libcurl on
+// Linux, WinHTTP in the Windows build).
 
 #include "http/http_client.h"
 
-#include <devservice/dev_service.h>
+#include "test_service.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +20,7 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto made = devservice::DevService::create({});
+        auto made = testing::start_test_service();
         ASSERT_TRUE(made) << made.error();
         service = std::move(*made);
         auto made_client = HttpClient::create({runtime::Millis(30'000), runtime::Millis(8'000)}, clock);
@@ -34,7 +36,7 @@ protected:
         return request;
     }
 
-    void answer_next(devservice::Fault fault) { ASSERT_TRUE(service->push_fault(devservice::route::storage, std::move(fault))); }
+    void answer_next(const devservice::Fault& fault) { ASSERT_TRUE(service->push_fault(devservice::route::storage, fault)); }
 
     static devservice::Fault body_of(std::size_t size)
     {
@@ -46,7 +48,7 @@ protected:
     }
 
     runtime::SystemClock clock;
-    std::unique_ptr<devservice::DevService> service;
+    std::unique_ptr<testing::TestService> service;
     std::unique_ptr<HttpClient> client;
     runtime::CancelToken never;
 };
@@ -112,7 +114,7 @@ TEST_F(HttpClientTest, LostAnswersAreTellingApart)
     ASSERT_TRUE(partial.error().head);
     EXPECT_EQ(partial.error().head->status, 200);
 
-    ASSERT_TRUE(service->set_offline(true));
+    ASSERT_TRUE(service->go_offline());
     auto refused = client->send(object_request(), never);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, TransportError::Kind::NoAnswer);
@@ -144,7 +146,7 @@ TEST_F(HttpClientTest, CancellingStopsATransferInFlight)
     EXPECT_EQ(answer.error().kind, TransportError::Kind::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     // Cuts the stand-in's own wait short, so it stops at once.
-    ASSERT_TRUE(service->set_offline(true));
+    ASSERT_TRUE(service->go_offline());
 }
 
 TEST_F(HttpClientTest, AlreadyCancelledSendsNothing)
@@ -167,7 +169,7 @@ TEST_F(HttpClientTest, RequestTimeLimitReplacesTheClients)
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().kind, TransportError::Kind::NoAnswer);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    ASSERT_TRUE(service->set_offline(true));
+    ASSERT_TRUE(service->go_offline());
 }
 
 TEST_F(HttpClientTest, ServesManyThreadsAtOnce)
