@@ -32,6 +32,8 @@ const allowed = {
   "token:grant_type=refresh_token": { authorization: ["none"] },
   // Deployed without the gateway's token check: the program sends no session with previews.
   "render-tester": { authorization: ["none"], only: true },
+  // The server reads no body here; the program sends an empty object where the clients send none.
+  logout: { empty_body: true },
 };
 // The operations a member's session needs; the program must send each one.
 const needed = [
@@ -69,7 +71,8 @@ function compare(operation, official, program) {
     const unsent = official.body.filter((m) => !program.body.includes(m) && !(rule.unsent_members ?? []).includes(m));
     check(extra.length === 0 && unsent.length === 0, `${what} (body members)`);
   } else {
-    check(JSON.stringify(program.body) === JSON.stringify(official.body), `${what} (body)`);
+    const emptyForNone = rule.empty_body && official.body === null && JSON.stringify(program.body) === "[]";
+    check(emptyForNone || JSON.stringify(program.body) === JSON.stringify(official.body), `${what} (body)`);
   }
 }
 

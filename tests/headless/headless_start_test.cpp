@@ -179,6 +179,25 @@ TEST_F(HeadlessStart, ARefusedSavedSignInIsRemovedWithTheExpiryMessage)
     EXPECT_EQ(saved_sign_in(), "");
 }
 
+// The real server also answers the saved token of a session it has ended with these codes.
+TEST_F(HeadlessStart, ASessionEndedAtTheServiceIsRemovedWithTheExpiryMessage)
+{
+    for (const char* refusal : {"session_revoked", "session_not_found", "user_banned", "validation_failed"}) {
+        SCOPED_TRACE(refusal);
+        demo_member_signed_in_last_time();
+        auto answer = devservice::real_answer(refusal);
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(service->push_fault(devservice::route::refresh_grant, *answer));
+
+        auto first = start().first_screen();
+
+        EXPECT_TRUE(on_screen(first, "login")) << first.dump();
+        EXPECT_EQ(first.value("notice", ""), session_expired_text);
+        EXPECT_EQ(saved_sign_in(), "");
+        stop();
+    }
+}
+
 TEST_F(HeadlessStart, WithoutNetworkAndNoFontOnTheSignInScreenExplains)
 {
     demo_member_signed_in_last_time();
