@@ -32,6 +32,8 @@ const allowed = {
   "token:grant_type=refresh_token": { authorization: ["none"] },
   // Deployed without the gateway's token check: the program sends no session with previews.
   "render-tester": { authorization: ["none"], only: true },
+  // auth-js sends its own parameters as the body; the server takes the factor from the address.
+  challenge: { unsent_members: ["factorId"] },
   // The server reads no body here; the program sends an empty object where the clients send none.
   logout: { empty_body: true },
 };

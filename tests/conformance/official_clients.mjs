@@ -67,8 +67,8 @@ export async function runOfficialClients(service, check) {
     body: { action: "render", font_id: member.id, weight, text: "สวัสดี", size: 24 },
   });
   check(!render.error, `invoke render-tester: ${render.error}`);
-  const png = render.data ? new Uint8Array(await render.data.arrayBuffer()) : new Uint8Array();
-  check(png[0] === 0x89 && png[1] === 0x50, "invoke render-tester: a PNG");
+  // functions-js reads an image/png answer as text: the signature survives from its second byte.
+  check(typeof render.data === "string" && render.data.slice(1, 4) === "PNG", "invoke render-tester: a PNG");
 
   const free = fonts.find((f) => f.source === "free" && f.files.some((x) => x.url));
   const listedUrl = free.files.find((x) => x.url).url;
