@@ -49,10 +49,10 @@ const GrantCase grant_cases[] = {
      AuthError::invalid_credentials(), AuthError::session_expired()},
     // Sessions the server has ended, as it answers their refresh tokens.
     {"session_timed_out", 400,
-     R"({"code":400,"error_code":"session_expired","msg":"Invalid Refresh Token: Session Expired (Inactivity)"})",
+     R"x({"code":400,"error_code":"session_expired","msg":"Invalid Refresh Token: Session Expired (Inactivity)"})x",
      AuthError::server_error("Invalid Refresh Token: Session Expired (Inactivity)"), AuthError::session_expired()},
     {"session_replaced_by_newer_login", 400,
-     R"({"code":400,"error_code":"session_expired","msg":"Invalid Refresh Token: Session Expired (Revoked by Newer Login)"})",
+     R"x({"code":400,"error_code":"session_expired","msg":"Invalid Refresh Token: Session Expired (Revoked by Newer Login)"})x",
      AuthError::server_error("Invalid Refresh Token: Session Expired (Revoked by Newer Login)"),
      AuthError::session_expired()},
     {"session_not_found", 400,
