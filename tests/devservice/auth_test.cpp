@@ -74,12 +74,14 @@ TEST_F(AuthTest, PasswordGrantThenRefreshRotatesAndRefusesReuse) {
     EXPECT_NE(rotated, refresh);
     EXPECT_NE(second.json()["access_token"], json["access_token"]);
 
-    // Past the reuse interval a spent token is a replay: it ends the session, newest token included.
+    // Once its replacement is spent too, past the reuse interval a spent token is a replay: it ends
+    // the session, newest token included.
+    const std::string newest = client().refresh_grant(rotated).json()["refresh_token"];
     service->set_date_offset(std::chrono::seconds(devservice::detail::refresh_reuse_interval + 1));
     const Reply reused = client().refresh_grant(refresh);
     EXPECT_EQ(reused.status, 400);
     EXPECT_EQ(reused.json()["error_code"], "refresh_token_already_used");
-    const Reply after_reuse = client().refresh_grant(rotated);
+    const Reply after_reuse = client().refresh_grant(newest);
     EXPECT_EQ(after_reuse.status, 400);
     EXPECT_EQ(after_reuse.json()["error_code"], "refresh_token_not_found");
 }

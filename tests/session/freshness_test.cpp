@@ -16,6 +16,9 @@ protected:
         ServiceAppTest::SetUp();
         sign_in_member();
         service->clear_requests();
+        // The manual clock stands where the service's does; the work after sign-in measured
+        // an offset against the real one.
+        app().state.process().clock_offset = 0;
     }
 };
 
