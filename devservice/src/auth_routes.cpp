@@ -1,4 +1,5 @@
-// The authentication server under /auth/v1/: grants, factor challenge and verification, sign-out.
+// The authentication server under /auth/v1/: grants, factor challenge and verification, the user,
+// sign-out.
 
 #include "answers.h"
 #include "bearer.h"
@@ -105,13 +106,18 @@ struct Caller {
     Account account;
 };
 
-// The caller of a factor or sign-out request; answers 401 itself when the token is not good.
+// The caller of a request that needs a signed-in user; answers the refusal itself, as the real server
+// does: 401 without a bearer token, 403 for one it does not accept.
 std::optional<Caller> caller_of(DevService::Impl& service, const httplib::Request& req, httplib::Response& res) {
     const auto token = bearer_token(req);
-    const auto session = token ? service.sessions.check_access(*token, service.now()) : std::nullopt;
+    if (!token) {
+        auth_error(res, 401, "no_authorization", "This endpoint requires a valid Bearer token");
+        return std::nullopt;
+    }
+    const auto session = service.sessions.check_access(*token, service.now());
     const auto account = session ? service.accounts.find_by_user(session->user_id) : std::nullopt;
     if (!account) {
-        auth_error(res, 401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired");
+        auth_error(res, 403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired");
         return std::nullopt;
     }
     return Caller{*session, *account};
@@ -169,9 +175,15 @@ void handle_verify(DevService::Impl& service, const httplib::Request& req, httpl
     if (!service.sign_in_limiter.allow(caller->account.email)) return rate_limited(res);
     const auto challenge = service.sessions.find_challenge(*challenge_id);
     const std::int64_t now = service.now();
-    if (!challenge || challenge->factor_id != factor_id || challenge->session_id != caller->session.session_id ||
-        challenge->expires_at <= now) {
-        auth_error(res, 422, "mfa_challenge_expired", "Challenge has expired or does not exist");
+    if (!challenge || challenge->factor_id != factor_id || challenge->session_id != caller->session.session_id) {
+        auth_error(res, 422, "mfa_factor_not_found", "MFA factor with the provided challenge ID not found");
+        return;
+    }
+    if (challenge->expires_at <= now) {
+        service.sessions.remove_challenge(*challenge_id);
+        auth_error(res, 422, "mfa_challenge_expired",
+                   "MFA challenge " + *challenge_id +
+                       " has expired, verify against another challenge or create a new challenge.");
         return;
     }
     if (!totp_accepts(factor->key, *code, now)) {
@@ -186,6 +198,12 @@ void handle_verify(DevService::Impl& service, const httplib::Request& req, httpl
         return;
     }
     token_answer(res, *pair, caller->account);
+}
+
+void handle_user(DevService::Impl& service, const httplib::Request& req, httplib::Response& res) {
+    const auto caller = caller_of(service, req, res);
+    if (!caller) return;
+    json_answer(res, 200, user_json(caller->account));
 }
 
 void handle_logout(DevService::Impl& service, const httplib::Request& req, httplib::Response& res) {

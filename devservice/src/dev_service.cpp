@@ -60,6 +60,7 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::create(Optio
         }
     }
     impl->port = options.port;
+    impl->sessions.set_issuer(impl->base_url() + "/auth/v1");
     Impl* raw = impl.get();
     auto server = detail::HttpServer::start(
         options.port,
@@ -68,6 +69,7 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::create(Optio
         options.request_log);
     if (!server) return std::unexpected(server.error());
     impl->port = (*server)->port();
+    impl->sessions.set_issuer(impl->base_url() + "/auth/v1");
     impl->server = std::move(*server);
     return std::unique_ptr<DevService>(new DevService(std::move(impl)));
 }

@@ -6,9 +6,9 @@ namespace devservice::detail {
 namespace {
 
 bool known_route(std::string_view key) {
-    static constexpr std::array<std::string_view, 7> whole{route::token,    route::challenge, route::verify,
-                                                           route::logout,   route::sub_font,  route::render,
-                                                           route::storage};
+    static constexpr std::array<std::string_view, 8> whole{route::token,    route::challenge, route::verify,
+                                                           route::logout,   route::user,      route::sub_font,
+                                                           route::render,   route::storage};
     const std::size_t colon = key.find(':');
     const std::string_view base = key.substr(0, colon);
     bool found = false;

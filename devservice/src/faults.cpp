@@ -62,6 +62,32 @@ std::string lower_ascii(std::string_view text) {
 
 }  // namespace detail
 
+std::optional<Fault> real_answer(std::string_view name) {
+    struct Known {
+        std::string_view name;
+        int status;
+        nlohmann::ordered_json body;
+    };
+    const auto refresh_refusal = [](std::string_view code, std::string_view text) {
+        return nlohmann::ordered_json{{"code", 400}, {"error_code", code}, {"msg", text}};
+    };
+    const Known known[] = {
+        {"session_expired", 400, refresh_refusal("session_expired", "Invalid Refresh Token: Session Expired")},
+        {"session_revoked", 400,
+         refresh_refusal("session_expired", "Invalid Refresh Token: Session Expired (Revoked by Newer Login)")},
+        {"session_not_found", 400, refresh_refusal("session_not_found", "Invalid Refresh Token: No Valid Session Found")},
+        {"user_banned", 400, refresh_refusal("user_banned", "Invalid Refresh Token: User Banned")},
+        {"validation_failed", 400,
+         refresh_refusal("validation_failed", "Invalid Refresh Token: Not Issued By This Server")},
+        {"gateway_invalid_jwt", 401, {{"code", 401}, {"message", "Invalid JWT"}}},
+        {"gateway_invalid_jwt_format", 401, {{"code", "UNAUTHORIZED_INVALID_JWT_FORMAT"}, {"message", "Invalid JWT"}}},
+    };
+    for (const auto& k : known) {
+        if (k.name == name) return scripted_answer(k.status, k.body.dump());
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     const std::string wanted = detail::lower_ascii(name);
     for (const auto& [key, value] : headers) {

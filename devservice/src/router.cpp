@@ -40,6 +40,7 @@ RouteKey route_of(const httplib::Request& req) {
         return {std::string(route::token), grant.empty() ? "" : std::string(route::token) + ":" + grant};
     }
     if (path == "/auth/v1/logout") return {std::string(route::logout), {}};
+    if (path == "/auth/v1/user") return {std::string(route::user), {}};
     if (path.starts_with(factors_prefix)) {
         if (path.ends_with("/challenge")) return {std::string(route::challenge), {}};
         if (path.ends_with("/verify")) return {std::string(route::verify), {}};
@@ -74,6 +75,50 @@ bool api_key_ok(DevService::Impl& service, const httplib::Request& req, httplib:
 
 void method_not_allowed(httplib::Response& res) { gateway_error(res, 405, "Method Not Allowed"); }
 
+constexpr std::string_view api_version_header = "X-Supabase-Api-Version";
+constexpr std::string_view newer_error_shape_version = "2024-01-01";
+
+// A client that names API version 2024-01-01 or later gets the authentication server's newer failure
+// body, {"code": <error code>, "message": <text>}, and the version it was answered in.
+void apply_api_version(const httplib::Request& req, httplib::Response& res) {
+    const std::string asked = req.get_header_value(std::string(api_version_header));
+    // Dates of the form YYYY-MM-DD compare as text.
+    if (asked.size() != newer_error_shape_version.size() || asked < newer_error_shape_version) return;
+    res.set_header(std::string(api_version_header), std::string(newer_error_shape_version));
+    if (res.status < 400) return;
+    const auto body = parse_json(res.body);
+    const auto code = body ? string_member(*body, "error_code") : std::nullopt;
+    const auto text = body ? string_member(*body, "msg") : std::nullopt;
+    if (!code || !text) return;
+    json_answer(res, res.status, nlohmann::ordered_json{{"code", *code}, {"message", *text}});
+}
+
+void serve_auth_route(DevService::Impl& service, const RouteKey& key, const httplib::Request& req,
+                      httplib::Response& res) {
+    if (key.general == route::user) {
+        if (req.method != "GET") return method_not_allowed(res);
+        return handle_user(service, req, res);
+    }
+    if (req.method != "POST") return method_not_allowed(res);
+    if (key.general == route::token) return handle_token(service, req, res);
+    if (key.general == route::logout) return handle_logout(service, req, res);
+    const std::string_view rest = std::string_view(req.path).substr(factors_prefix.size());
+    const std::string_view factor_id = rest.substr(0, rest.find('/'));
+    if (rest.substr(factor_id.size()) != (key.general == route::challenge ? "/challenge" : "/verify")) {
+        gateway_error(res, 404, "no Route matched with those values");
+        return;
+    }
+    if (key.general == route::challenge) return handle_challenge(service, req, res, factor_id);
+    handle_verify(service, req, res, factor_id);
+}
+
+// The authentication server behind the gateway's API key check.
+void serve_auth(DevService::Impl& service, const RouteKey& key, const httplib::Request& req, httplib::Response& res) {
+    if (!api_key_ok(service, req, res)) return;
+    serve_auth_route(service, key, req, res);
+    apply_api_version(req, res);
+}
+
 // The service's own answer for a route.
 void serve(DevService::Impl& service, const RouteKey& key, const httplib::Request& req, httplib::Response& res) {
     const std::string_view path = req.path;
@@ -86,20 +131,9 @@ void serve(DevService::Impl& service, const RouteKey& key, const httplib::Reques
         handle_storage(service, req, res, path.substr(storage_prefix.size()));
         return;
     }
+    if (path.starts_with(auth_prefix)) return serve_auth(service, key, req, res);
     if (req.method != "POST") return method_not_allowed(res);
     if (!api_key_ok(service, req, res)) return;
-    if (key.general == route::token) return handle_token(service, req, res);
-    if (key.general == route::logout) return handle_logout(service, req, res);
-    if (key.general == route::challenge || key.general == route::verify) {
-        const std::string_view rest = path.substr(factors_prefix.size());
-        const std::string_view factor_id = rest.substr(0, rest.find('/'));
-        if (rest.substr(factor_id.size()) != (key.general == route::challenge ? "/challenge" : "/verify")) {
-            gateway_error(res, 404, "no Route matched with those values");
-            return;
-        }
-        if (key.general == route::challenge) return handle_challenge(service, req, res, factor_id);
-        return handle_verify(service, req, res, factor_id);
-    }
     if (key.general == route::sub_font) return handle_sub_font(service, req, res);
     if (key.general == route::render) return handle_render(service, req, res);
 }

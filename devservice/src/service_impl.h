@@ -74,6 +74,7 @@ void handle_challenge(DevService::Impl& service, const httplib::Request& req, ht
 void handle_verify(DevService::Impl& service, const httplib::Request& req, httplib::Response& res,
                    std::string_view factor_id);
 void handle_logout(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
+void handle_user(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
 void handle_sub_font(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
 void handle_render(DevService::Impl& service, const httplib::Request& req, httplib::Response& res);
 void handle_storage(DevService::Impl& service, const httplib::Request& req, httplib::Response& res,

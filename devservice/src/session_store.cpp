@@ -8,11 +8,21 @@ namespace devservice::detail {
 
 SessionStore::SessionStore() : signing_key_(random_bytes(32)) {}
 
+void SessionStore::set_issuer(std::string issuer) {
+    const std::scoped_lock lock(mutex_);
+    issuer_ = std::move(issuer);
+}
+
 TokenPair SessionStore::open(std::string_view user_id, std::string_view email, std::int64_t now,
                              std::int64_t lifetime) {
     const std::scoped_lock lock(mutex_);
     std::string session_id = uuid4();
-    sessions_.emplace(session_id, Session{std::string(user_id), std::string(email), 1, false});
+    sessions_.emplace(session_id, Session{.user_id = std::string(user_id),
+                                          .email = std::string(email),
+                                          .aal = 1,
+                                          .ended = false,
+                                          .password_at = now,
+                                          .totp_at = 0});
     return issue_locked(session_id, now, lifetime);
 }
 
@@ -39,12 +49,16 @@ SessionStore::refresh(std::string_view refresh_token, std::int64_t now, std::int
 }
 
 std::optional<TokenPair> SessionStore::reuse_locked(const Refresh& spent, std::int64_t now, std::int64_t lifetime) {
-    if (spent.replaced_by.empty() || now - spent.used_at > refresh_reuse_interval) return std::nullopt;
-    const auto next = refresh_.find(spent.replaced_by);
-    if (next == refresh_.end() || next->second.used) return std::nullopt;
-    TokenPair pair = issue_access_locked(spent.session_id, now, lifetime);
-    pair.refresh_token = next->first;
-    return pair;
+    if (!spent.replaced_by.empty()) {
+        const auto next = refresh_.find(spent.replaced_by);
+        if (next != refresh_.end() && !next->second.used) {
+            TokenPair pair = issue_access_locked(spent.session_id, now, lifetime);
+            pair.refresh_token = next->first;
+            return pair;
+        }
+    }
+    if (spent.used_at == 0 || now - spent.used_at > refresh_reuse_interval) return std::nullopt;
+    return issue_locked(spent.session_id, now, lifetime);
 }
 
 std::optional<TokenPair> SessionStore::raise_to_aal2(std::string_view session_id, std::int64_t now,
@@ -53,6 +67,7 @@ std::optional<TokenPair> SessionStore::raise_to_aal2(std::string_view session_id
     const auto it = sessions_.find(session_id);
     if (it == sessions_.end() || it->second.ended) return std::nullopt;
     it->second.aal = 2;
+    it->second.totp_at = now;
     spend_refresh_tokens_locked(session_id);
     return issue_locked(it->first, now, lifetime);
 }
@@ -132,9 +147,21 @@ TokenPair SessionStore::issue_access_locked(const std::string& session_id, std::
     // Access tokens have the form of the JSON Web Tokens of the hosted service; the service itself only
     // looks them up, so the signature is never checked.
     const nlohmann::json header{{"alg", "HS256"}, {"typ", "JWT"}};
-    const nlohmann::json claims{{"aud", "authenticated"},   {"exp", now + lifetime}, {"iat", now},
-                                {"sub", session.user_id},   {"email", session.email},        {"role", "authenticated"},
-                                {"aal", session.aal == 2 ? "aal2" : "aal1"}, {"session_id", session_id},
+    auto amr = nlohmann::json::array();
+    if (session.totp_at != 0) amr.push_back({{"method", "totp"}, {"timestamp", session.totp_at}});
+    amr.push_back({{"method", "password"}, {"timestamp", session.password_at}});
+    const nlohmann::json claims{{"iss", issuer_},
+                                {"aud", "authenticated"},
+                                {"exp", now + lifetime},
+                                {"iat", now},
+                                {"sub", session.user_id},
+                                {"email", session.email},
+                                {"phone", ""},
+                                {"role", "authenticated"},
+                                {"aal", session.aal == 2 ? "aal2" : "aal1"},
+                                {"amr", std::move(amr)},
+                                {"session_id", session_id},
+                                {"is_anonymous", false},
                                 {"jti", hex(random_bytes(8))}};
     const std::string signed_part = base64url(header.dump()) + "." + base64url(claims.dump());
     TokenPair pair;

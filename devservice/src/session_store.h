@@ -29,8 +29,8 @@ struct SessionView {
 
 enum class RefreshRefusal { NotFound, AlreadyUsed };
 
-/// How long a spent refresh token still answers, with the token that replaced it: a client that
-/// died before it could save the rotated token is not signed out by its next start.
+/// How long any spent refresh token may still be used for a new pair, as with the hosted service's
+/// default: concurrent refreshes of one client do not end its session.
 inline constexpr std::int64_t refresh_reuse_interval = 10;
 
 enum class LogoutScope { Local, Global, Others };
@@ -45,12 +45,17 @@ class SessionStore {
 public:
     SessionStore();
 
+    /// The "iss" of new access tokens: the authentication server's address.
+    void set_issuer(std::string issuer);
+
     /// A new session of the user at assurance level 1.
     [[nodiscard]] TokenPair open(std::string_view user_id, std::string_view email, std::int64_t now,
                                  std::int64_t lifetime);
-    /// Spends a refresh token for a new pair of the same session. A token spent within the reuse
-    /// interval answers a new access token with the refresh token that replaced it, as long as that
-    /// one is unspent; any other spent token ends its whole session, as a leaked and replayed token would.
+    /// Spends a refresh token for a new pair of the same session. A spent token whose replacement is
+    /// still the session's unspent token answers a new access token with that replacement, however
+    /// late (a client that died before it saved the rotated token); one spent within the reuse
+    /// interval gets a new pair; any other spent token ends its whole session, as a leaked and
+    /// replayed token would.
     [[nodiscard]] std::expected<std::pair<SessionView, TokenPair>, RefreshRefusal>
     refresh(std::string_view refresh_token, std::int64_t now, std::int64_t lifetime);
     /// Raises the session to level 2 and issues a new pair; earlier refresh tokens count as used.
@@ -75,6 +80,9 @@ private:
         std::string email;
         int aal = 1;
         bool ended = false;
+        /// When the password and the one-time code were last checked (0: never): the "amr" claim.
+        std::int64_t password_at = 0;
+        std::int64_t totp_at = 0;
     };
     struct Access {
         std::string session_id;
@@ -96,6 +104,7 @@ private:
 
     mutable std::mutex mutex_;
     std::string signing_key_;
+    std::string issuer_;
     std::map<std::string, Session, std::less<>> sessions_;
     std::map<std::string, Access, std::less<>> access_;
     std::map<std::string, Refresh, std::less<>> refresh_;

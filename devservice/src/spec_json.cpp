@@ -120,6 +120,12 @@ std::expected<LibrarySpec, std::string> library_from_json(const Json& value) {
 
 std::expected<Fault, std::string> fault_from_json(const Json& value) {
     Fault fault;
+    // A real answer of the hosted service by name: its status and body; the other members still apply.
+    if (const Json* real = member(value, "real"); real != nullptr) {
+        auto known = real->is_string() ? real_answer(real->get<std::string>()) : std::nullopt;
+        if (!known) return Error("fault: unknown \"real\" answer");
+        fault = *known;
+    }
     auto answer = optional_member<std::string>(value, "answer", "scripted");
     auto status = optional_member<int>(value, "status", fault.status);
     auto content_type = optional_member<std::string>(value, "content_type", fault.content_type);

@@ -87,7 +87,7 @@ std::expected<nlohmann::json, ServiceError> ApiClient::post_action(const std::st
     }
     note_server_date(answer->headers, answer->received_at_unix);
     if (!is_success(answer->status))
-        return std::unexpected(map_error_body(answer->status, answer->body));
+        return std::unexpected(map_sub_font_error(answer->status, answer->body));
     auto value = nlohmann::json::parse(answer->body, nullptr, false);
     if (value.is_discarded())
         return std::unexpected(ServiceError::server_error(not_json_text));

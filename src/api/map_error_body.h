@@ -14,4 +14,8 @@ inline constexpr const char* no_preview_text = "ยังไม่มีตั�
 /// anything else is server_error "HTTP <status>".
 [[nodiscard]] ServiceError map_error_body(int status, std::string_view body);
 
+/// The failure of a "sub-font" answer: as `map_error_body`, except that a 401 whose body
+/// is not one of the function's own is the gateway refusing the session: unauthorized.
+[[nodiscard]] ServiceError map_sub_font_error(int status, std::string_view body);
+
 } // namespace gx::api

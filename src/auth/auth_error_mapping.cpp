@@ -43,8 +43,17 @@ bool is_one_of(const std::string& value, const std::array<std::string_view, N>& 
 
 constexpr std::array<std::string_view, 4> refused_credential_codes = {
     "invalid_credentials", "invalid_grant", "refresh_token_not_found", "refresh_token_already_used"};
+/// What the authentication server also answers a refresh token of a session it has
+/// ended: timed out, inactive or replaced by a newer sign-in, deleted, its member
+/// banned, or a token it never issued.
+constexpr std::array<std::string_view, 4> dead_refresh_codes = {"session_expired", "session_not_found", "user_banned",
+                                                                "validation_failed"};
+/// Faults of the server that carry only English text for the member.
+constexpr std::array<std::string_view, 2> server_fault_codes = {"request_timeout", "unexpected_failure"};
 constexpr std::array<std::string_view, 2> wrong_code_codes = {"mfa_verification_failed", "mfa_challenge_expired"};
-constexpr std::array<std::string_view, 3> dead_session_codes = {"bad_jwt", "session_not_found", "mfa_factor_not_found"};
+/// The pending sign-in cannot go on: the member has to start it again.
+constexpr std::array<std::string_view, 5> dead_session_codes = {
+    "bad_jwt", "session_not_found", "mfa_factor_not_found", "mfa_ip_address_mismatch", "mfa_verification_rejected"};
 
 } // namespace
 
@@ -76,6 +85,12 @@ AuthError map_auth_error(int status, std::string_view body, RefreshGrant refresh
         return AuthError::email_not_confirmed();
     if (is_one_of(code, refused_credential_codes) || text == "Invalid login credentials")
         return refused();
+    if (refresh_grant == RefreshGrant::Yes && is_one_of(code, dead_refresh_codes))
+        return AuthError::session_expired();
+    if (code == "user_banned")
+        return AuthError::user_banned();
+    if (is_one_of(code, server_fault_codes))
+        return AuthError::server_error("HTTP " + std::to_string(status));
     if (!text.empty())
         return AuthError::server_error(text);
     return AuthError::server_error("HTTP " + std::to_string(status));

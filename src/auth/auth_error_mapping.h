@@ -23,8 +23,9 @@ struct GoTrueError {
 enum class RefreshGrant { No, Yes };
 
 /// The failure of a grant: rate limits, unconfirmed e-mail, refused credentials
-/// (session_expired for the refresh-token grant), else server_error with the
-/// service's text or "HTTP <status>".
+/// (session_expired for the refresh-token grant, as is every answer of a session the
+/// server has ended), a banned member, else server_error with the service's text or
+/// "HTTP <status>" (also for the server's own faults, whose text is English).
 [[nodiscard]] AuthError map_auth_error(int status, std::string_view body, RefreshGrant refresh_grant);
 
 /// The failure of a factor challenge or verification: wrong or expired codes are

@@ -49,6 +49,8 @@ AppError to_app_error(const auth::AuthError& error)
         return {"session_expired", session_message};
     case Kind::InvalidMfaCode:
         return {"invalid_mfa_code", "รหัสไม่ถูกต้องหรือหมดเวลาแล้ว ลองรหัสล่าสุดในแอปยืนยันตัวตนอีกครั้ง"};
+    case Kind::UserBanned:
+        return {"user_banned", "บัญชีนี้ถูกระงับการใช้งาน"};
     case Kind::ServerError:
         return server_error(error.text);
     }

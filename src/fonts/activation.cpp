@@ -116,6 +116,11 @@ std::expected<void, api::ServiceError> free_steps(App& app, SwitchOn& switch_on,
 std::expected<void, api::ServiceError> member_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
                                                     const FontData& font, const runtime::CancelToken& cancel)
 {
+    // Started offline with the saved sign-in kept: the session comes back from it, or
+    // the switch-on says why it cannot (offline), instead of calling the sign-in dead.
+    if (!session_user_id(app))
+        if (auto restored = session::ensure_fresh_session(app, cancel); !restored)
+            return std::unexpected(restored.error());
     auto user_id = session_user_id(app);
     if (!user_id)
         return std::unexpected(api::ServiceError::unauthorized());

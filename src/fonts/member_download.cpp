@@ -78,7 +78,7 @@ std::expected<void, api::ServiceError> fetch_member_file(MemberBatch& batch, con
     client.note_server_date(answer->headers, answer->received_at_unix);
     auto name = sent_file_name(answer->headers);
     if (!is_success(answer->status))
-        return std::unexpected(api::map_error_body(answer->status, answer->body));
+        return std::unexpected(api::map_sub_font_error(answer->status, answer->body));
 
     auto paths = store_paths(batch.app);
     if (batch.mode == FetchMode::Update && batch.version) {

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "auth/auth_client.h"
+#include "base/saturating.h"
 #include "fonts/registration.h"
 #include "queue/usage_sessions.h"
 #include "session/session_store.h"
@@ -65,7 +66,10 @@ std::expected<void, api::ServiceError> refresh_with_saved_token(App& app, const 
 std::expected<void, api::ServiceError> ensure_fresh_session(App& app, const runtime::CancelToken& cancel)
 {
     HeldSession held = held_session(app);
-    if (held.access_token && stays_valid(held.expires_at, app.clock.now_unix()))
+    // The service judges the token by its own clock, which the local one may trail.
+    const std::int64_t service_now =
+        base::saturating_add(app.clock.now_unix(), app.state.process().clock_offset.load());
+    if (held.access_token && stays_valid(held.expires_at, service_now))
         return {};
     auto refreshed = refresh_session_from(app, held.access_token, cancel);
     if (!refreshed)

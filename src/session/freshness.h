@@ -21,7 +21,7 @@ inline constexpr std::int64_t freshness_margin = 120;
 inline constexpr const char* session_expired_notice = "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง";
 
 /// Makes sure AuthState holds a session valid for more than `freshness_margin` more
-/// seconds, refreshing it (from the saved sign-in when none is held) when needed.
+/// seconds of the service's clock (local time plus the clock offset), refreshing it (from the saved sign-in when none is held) when needed.
 /// A session restored from the saved sign-in also clears the page's notice.
 [[nodiscard]] std::expected<void, api::ServiceError> ensure_fresh_session(App& app, const runtime::CancelToken& cancel);
 

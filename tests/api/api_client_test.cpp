@@ -84,7 +84,9 @@ std::vector<AnswerCase> answer_cases()
         {"not_found", devservice::scripted_answer(404, R"({"error":"not_found"})"), std::unexpected(ServiceError::server_error(no_preview_text))},
         {"empty_error_member", devservice::scripted_answer(404, R"({"error":""})"), std::unexpected(ServiceError::server_error("HTTP 404"))},
         {"unauthorized", devservice::scripted_answer(401, R"({"error":"unauthorized"})"), std::unexpected(ServiceError::unauthorized())},
-        {"401_other_body", devservice::scripted_answer(401, R"({"msg":"jwt expired"})"), std::unexpected(ServiceError::server_error("HTTP 401"))},
+        // The gateway's own refusal of the token: the session is refused as with "unauthorized".
+        {"401_of_the_gateway", devservice::scripted_answer(401, R"({"msg":"jwt expired"})"), std::unexpected(ServiceError::unauthorized())},
+        {"401_other_function_code", devservice::scripted_answer(401, R"({"error":"invalid_body"})"), std::unexpected(ServiceError::server_error("invalid_body"))},
         {"dropped", devservice::dropped_connection(), std::unexpected(ServiceError::offline())},
         {"body_cut_off", cut, std::unexpected(ServiceError::offline())},
     };

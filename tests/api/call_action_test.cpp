@@ -86,11 +86,30 @@ TEST_F(CallAction, OnBehalfOfAnotherMemberSendsNothing)
     EXPECT_EQ(sub_font_requests(), 1u);
 }
 
-TEST_F(CallAction, A401WithoutTheUnauthorizedCodeIsNotRetried)
+// The gateway refuses the token before the function runs, with a body of its own.
+class GatewayRefusal : public CallAction, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GatewayRefusal, RefreshesOnceAndRepeats)
 {
     sign_in();
-    fault(devservice::route::sub_font, scripted(401, R"({"msg":"Invalid JWT"})"));
-    EXPECT_EQ(call(), std::unexpected(api::ServiceError::server_error("HTTP 401")));
+    auto refusal = devservice::real_answer(GetParam());
+    ASSERT_TRUE(refusal);
+    fault(devservice::route::sub_font, *refusal);
+    auto answer = call();
+    ASSERT_TRUE(answer) << static_cast<int>(answer.error().kind);
+    EXPECT_EQ(refresh_requests(), 1u);
+    EXPECT_EQ(sub_font_requests(), 2u);
+    EXPECT_EQ(service->requests().back().header("Authorization"), "Bearer " + held_session()->access_token);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GatewayRefusal, ::testing::Values("gateway_invalid_jwt", "gateway_invalid_jwt_format"),
+                         [](const auto& test_case) { return std::string(test_case.param); });
+
+TEST_F(CallAction, A401WithAnotherCodeOfTheFunctionIsNotRetried)
+{
+    sign_in();
+    fault(devservice::route::sub_font, scripted(401, R"({"error":"invalid_body"})"));
+    EXPECT_EQ(call(), std::unexpected(api::ServiceError::server_error("invalid_body")));
     EXPECT_EQ(refresh_requests(), 0u);
     EXPECT_EQ(sub_font_requests(), 1u);
 }

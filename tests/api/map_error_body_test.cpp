@@ -43,5 +43,28 @@ TEST_P(MapErrorBody, Table)
 INSTANTIATE_TEST_SUITE_P(Table, MapErrorBody, ::testing::ValuesIn(error_cases),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// "sub-font" sits behind the gateway: a 401 that is not the function's own is a refused session.
+const ErrorCase sub_font_cases[] = {
+    {"gateway_invalid_jwt", 401, R"({"code":401,"message":"Invalid JWT"})", ServiceError::unauthorized()},
+    {"gateway_code_string", 401, R"({"code":"UNAUTHORIZED_INVALID_JWT_FORMAT","message":"Invalid JWT"})",
+     ServiceError::unauthorized()},
+    {"401_empty", 401, "", ServiceError::unauthorized()},
+    {"401_empty_error", 401, R"({"error":""})", ServiceError::unauthorized()},
+    {"functions_own_401", 401, R"({"error":"unauthorized"})", ServiceError::unauthorized()},
+    {"functions_other_401", 401, R"({"error":"invalid_body"})", ServiceError::server_error("invalid_body")},
+    {"403_of_the_gateway", 403, R"({"message":"Invalid JWT"})", ServiceError::server_error("HTTP 403")},
+    {"500_without_error", 500, R"({"code":500,"message":"boom"})", ServiceError::server_error("HTTP 500")},
+};
+
+class MapSubFontError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(MapSubFontError, Table)
+{
+    EXPECT_EQ(map_sub_font_error(GetParam().status, GetParam().body), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapSubFontError, ::testing::ValuesIn(sub_font_cases),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
 } // namespace
 } // namespace gx::api

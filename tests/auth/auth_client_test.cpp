@@ -77,9 +77,10 @@ TEST_F(AuthClientTest, RefreshGrantRotatesTheToken)
     ASSERT_TRUE(renewed);
     EXPECT_NE(renewed->refresh_token, first->refresh_token);
     EXPECT_EQ(renewed->user_id, member.user_id);
-    // Once its replacement is spent too, the used token is dead: the service no longer
-    // accepts the saved sign-in.
+    // Once its replacement is spent too, and the service's 10-second grace for concurrent
+    // refreshes has passed, the used token is dead: the saved sign-in is refused.
     ASSERT_TRUE(auth->refresh_grant(renewed->refresh_token, never));
+    service->set_date_offset(std::chrono::seconds(11));
     auto again = auth->refresh_grant(first->refresh_token, never);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), AuthError::session_expired());

@@ -47,6 +47,28 @@ const GrantCase grant_cases[] = {
      AuthError::server_error("HTTP 400"), AuthError::server_error("HTTP 400")},
     {"null_members_are_absent", 400, R"({"error_code":null,"error":"invalid_grant","msg":null})",
      AuthError::invalid_credentials(), AuthError::session_expired()},
+    // Sessions the server has ended, as it answers their refresh tokens.
+    {"session_timed_out", 400,
+     R"x({"code":400,"error_code":"session_expired","msg":"Invalid Refresh Token: Session Expired (Inactivity)"})x",
+     AuthError::server_error("Invalid Refresh Token: Session Expired (Inactivity)"), AuthError::session_expired()},
+    {"session_replaced_by_newer_login", 400,
+     R"x({"code":400,"error_code":"session_expired","msg":"Invalid Refresh Token: Session Expired (Revoked by Newer Login)"})x",
+     AuthError::server_error("Invalid Refresh Token: Session Expired (Revoked by Newer Login)"),
+     AuthError::session_expired()},
+    {"session_not_found", 400,
+     R"({"code":400,"error_code":"session_not_found","msg":"Invalid Refresh Token: No Valid Session Found"})",
+     AuthError::server_error("Invalid Refresh Token: No Valid Session Found"), AuthError::session_expired()},
+    {"token_not_issued_here", 400,
+     R"({"code":400,"error_code":"validation_failed","msg":"Invalid Refresh Token: Not Issued By This Server"})",
+     AuthError::server_error("Invalid Refresh Token: Not Issued By This Server"), AuthError::session_expired()},
+    {"user_banned", 400, R"({"code":400,"error_code":"user_banned","msg":"User is banned"})", AuthError::user_banned(),
+     AuthError::session_expired()},
+    // The server's own faults: the status, not its English text.
+    {"request_timeout", 504,
+     R"({"code":504,"error_code":"request_timeout","msg":"Processing this request timed out, please retry after a moment."})",
+     AuthError::server_error("HTTP 504"), AuthError::server_error("HTTP 504")},
+    {"unexpected_failure", 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Database error querying schema"})",
+     AuthError::server_error("HTTP 500"), AuthError::server_error("HTTP 500")},
 };
 
 class GrantErrorMapping : public ::testing::TestWithParam<GrantCase> {};
@@ -82,6 +104,17 @@ const FactorCase factor_cases[] = {
      AuthError::invalid_credentials()},
     {"server_text", 500, R"({"msg":"boom"})", AuthError::server_error("boom")},
     {"bare_status", 503, "", AuthError::server_error("HTTP 503")},
+    // The pending sign-in cannot go on; the member starts it again.
+    {"factor_not_found_422", 422, R"({"code":422,"error_code":"mfa_factor_not_found","msg":"Factor not found"})",
+     AuthError::session_expired()},
+    {"ip_address_mismatch", 422,
+     R"({"code":422,"error_code":"mfa_ip_address_mismatch","msg":"Challenge and verify IP addresses mismatch."})",
+     AuthError::session_expired()},
+    {"verification_rejected", 403,
+     R"({"code":403,"error_code":"mfa_verification_rejected","msg":"MFA verification rejected"})",
+     AuthError::session_expired()},
+    {"banned_member", 400, R"({"code":400,"error_code":"user_banned","msg":"User is banned"})",
+     AuthError::user_banned()},
 };
 
 class FactorErrorMapping : public ::testing::TestWithParam<FactorCase> {};

@@ -33,6 +33,7 @@ TEST(AppError, AuthErrorsMapToTheirCodesAndMessages)
         {AuthError::session_expired(), {"session_expired", "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง"}},
         {AuthError::invalid_mfa_code(),
          {"invalid_mfa_code", "รหัสไม่ถูกต้องหรือหมดเวลาแล้ว ลองรหัสล่าสุดในแอปยืนยันตัวตนอีกครั้ง"}},
+        {AuthError::user_banned(), {"user_banned", "บัญชีนี้ถูกระงับการใช้งาน"}},
         {AuthError::server_error("boom"), {"server_error", "เกิดข้อผิดพลาด: boom"}},
     };
     for (const auto& [error, expected] : cases)

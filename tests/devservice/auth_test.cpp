@@ -74,29 +74,35 @@ TEST_F(AuthTest, PasswordGrantThenRefreshRotatesAndRefusesReuse) {
     EXPECT_NE(rotated, refresh);
     EXPECT_NE(second.json()["access_token"], json["access_token"]);
 
-    // Past the reuse interval a spent token is a replay: it ends the session, newest token included.
+    // Once its replacement is spent too, past the reuse interval a spent token is a replay: it ends
+    // the session, newest token included.
+    const std::string newest = client().refresh_grant(rotated).json()["refresh_token"];
     service->set_date_offset(std::chrono::seconds(devservice::detail::refresh_reuse_interval + 1));
     const Reply reused = client().refresh_grant(refresh);
     EXPECT_EQ(reused.status, 400);
     EXPECT_EQ(reused.json()["error_code"], "refresh_token_already_used");
-    const Reply after_reuse = client().refresh_grant(rotated);
+    const Reply after_reuse = client().refresh_grant(newest);
     EXPECT_EQ(after_reuse.status, 400);
     EXPECT_EQ(after_reuse.json()["error_code"], "refresh_token_not_found");
 }
 
-// A client killed before it saved the rotated token starts again with the spent one.
-TEST_F(AuthTest, SpentRefreshTokenInsideTheReuseIntervalAnswersItsReplacementOnce) {
+// A client killed before it saved the rotated token starts again with the spent one, however late.
+TEST_F(AuthTest, SpentRefreshTokenAnswersItsReplacementWhileThatIsTheActiveOne) {
     const std::string first = client().password_grant(member_email, member_password).json()["refresh_token"];
     const Reply second = client().refresh_grant(first);
     const std::string rotated = second.json()["refresh_token"];
 
+    service->set_date_offset(std::chrono::hours(2));
     const Reply again = client().refresh_grant(first);
     expect_token_answer(again, member_email);
     EXPECT_EQ(again.json()["refresh_token"], rotated);
     EXPECT_NE(again.json()["access_token"], second.json()["access_token"]);
 
-    // Once the replacement is spent the chain has moved on: the old token is a replay.
+    // Once the replacement is spent the chain has moved on: past the reuse interval the old token
+    // is a replay.
     const std::string third = client().refresh_grant(rotated).json()["refresh_token"];
+    service->set_date_offset(std::chrono::hours(2) +
+                             std::chrono::seconds(devservice::detail::refresh_reuse_interval + 1));
     const Reply replay = client().refresh_grant(first);
     EXPECT_EQ(replay.status, 400);
     EXPECT_EQ(replay.json()["error_code"], "refresh_token_already_used");
@@ -191,19 +197,136 @@ TEST_F(AuthTest, FactorRefusals) {
     EXPECT_EQ(wrong.status, 422);
     EXPECT_EQ(wrong.json()["error_code"], "mfa_verification_failed");
     EXPECT_EQ(verify(token, challenge(token), far_off).json()["error_code"], "mfa_verification_failed");
-    EXPECT_EQ(verify(token, "no-such-challenge", good).json()["error_code"], "mfa_challenge_expired");
+    const Reply unknown_challenge = verify(token, "no-such-challenge", good);
+    EXPECT_EQ(unknown_challenge.status, 422);
+    EXPECT_EQ(unknown_challenge.json()["error_code"], "mfa_factor_not_found");
 
     const Reply unknown_factor = client().post("/auth/v1/factors/no-such-factor/challenge", "{}", token);
     EXPECT_EQ(unknown_factor.status, 404);
     EXPECT_EQ(unknown_factor.json()["error_code"], "mfa_factor_not_found");
-    const Reply bad_token = client().post("/auth/v1/factors/" + factor_id + "/challenge", "{}", "not-a-token");
-    EXPECT_EQ(bad_token.status, 401);
 
+    // Another session's challenge is not found under this one.
+    const std::string other_token = client().password_grant(mfa_member, member_password).json()["access_token"];
+    EXPECT_EQ(verify(other_token, challenge(token), good).json()["error_code"], "mfa_factor_not_found");
+
+    // An old challenge: expired once, then gone.
+    const std::string old = challenge(token);
+    service->set_date_offset(std::chrono::minutes(6));
+    const std::string later = *totp_code(secret, service->service_time());
+    const Reply timed_out = verify(token, old, later);
+    EXPECT_EQ(timed_out.status, 422);
+    EXPECT_EQ(timed_out.json()["error_code"], "mfa_challenge_expired");
+    EXPECT_EQ(verify(token, old, later).json()["error_code"], "mfa_factor_not_found");
+}
+
+TEST_F(AuthTest, ASpentChallengeIsGone) {
+    const std::string token = client().password_grant(mfa_member, member_password).json()["access_token"];
+    const auto now = service->service_time();
     // The neighbouring step is still accepted; a challenge is spent by its success.
     const std::string id = challenge(token);
     const Reply previous_step = verify(token, id, *totp_code(secret, now - 30));
     EXPECT_EQ(previous_step.status, 200) << previous_step.body;
-    EXPECT_EQ(verify(token, id, good).json()["error_code"], "mfa_challenge_expired");
+    EXPECT_EQ(verify(token, id, *totp_code(secret, now)).json()["error_code"], "mfa_factor_not_found");
+}
+
+// Requests that need a signed-in user: 401 without a bearer token, 403 for one the server does not accept.
+TEST_F(AuthTest, BearerRefusalsOfFactorsUserAndSignOut) {
+    const std::string token = sign_in();
+    struct Case {
+        const char* name;
+        const char* method;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"challenge", "POST", "/auth/v1/factors/" + factor_id + "/challenge"},
+        {"verify", "POST", "/auth/v1/factors/" + factor_id + "/verify"},
+        {"logout", "POST", "/auth/v1/logout?scope=local"},
+        {"user", "GET", "/auth/v1/user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto send = [&](const std::string& bearer) {
+            if (std::string_view(c.method) == "GET") {
+                httplib::Headers headers{{"apikey", service->api_key()}};
+                if (!bearer.empty()) headers.emplace("Authorization", "Bearer " + bearer);
+                return client().get(c.path, headers);
+            }
+            return client().post(c.path, "{}", bearer);
+        };
+        const Reply missing = send("");
+        EXPECT_EQ(missing.status, 401) << missing.body;
+        EXPECT_EQ(missing.json()["error_code"], "no_authorization");
+        const Reply bad = send("not-a-token");
+        EXPECT_EQ(bad.status, 403) << bad.body;
+        EXPECT_EQ(bad.json()["error_code"], "bad_jwt");
+    }
+    EXPECT_EQ(service->live_sessions(member_email), 1U) << "nothing was signed out";
+    EXPECT_FALSE(token.empty());
+}
+
+TEST_F(AuthTest, UserOfTheSession) {
+    const std::string token = sign_in(mfa_member);
+    const Reply user = client().get("/auth/v1/user", {{"apikey", service->api_key()}, {"Authorization", "Bearer " + token}});
+    ASSERT_EQ(user.status, 200) << user.body;
+    EXPECT_EQ(user.json()["email"], mfa_member);
+    EXPECT_EQ(user.json()["id"], service->account(mfa_member)->user_id);
+    EXPECT_EQ(user.json()["factors"][0]["id"], factor_id);
+}
+
+// The claims of an access token: the middle part, Base64url without padding.
+nlohmann::json claims_of(const std::string& access_token) {
+    const auto first = access_token.find('.');
+    const auto second = access_token.find('.', first + 1);
+    const std::string part = access_token.substr(first + 1, second - first - 1);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string decoded;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : part) {
+        bits = (bits << 6) | static_cast<unsigned>(alphabet.find(c));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            decoded += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return nlohmann::json::parse(decoded);
+}
+
+TEST_F(AuthTest, AccessTokensCarryTheClaimsOfTheRealServer) {
+    const auto grant = client().password_grant(mfa_member, member_password).json();
+    const auto aal1 = claims_of(grant["access_token"]);
+    EXPECT_EQ(aal1["iss"], service->base_url() + "/auth/v1");
+    EXPECT_EQ(aal1["exp"], grant["expires_at"]);
+    EXPECT_EQ(aal1["is_anonymous"], false);
+    EXPECT_EQ(aal1["aal"], "aal1");
+    ASSERT_EQ(aal1["amr"].size(), 1U);
+    EXPECT_EQ(aal1["amr"][0]["method"], "password");
+
+    const std::string token = grant["access_token"];
+    const Reply verified = verify(token, challenge(token), *totp_code(secret, service->service_time()));
+    ASSERT_EQ(verified.status, 200) << verified.body;
+    const auto aal2 = claims_of(verified.json()["access_token"]);
+    EXPECT_EQ(aal2["aal"], "aal2");
+    ASSERT_EQ(aal2["amr"].size(), 2U);
+    EXPECT_EQ(aal2["amr"][0]["method"], "totp");
+    EXPECT_EQ(aal2["amr"][1]["method"], "password");
+}
+
+TEST_F(AuthTest, ApiVersion20240101GetsTheNewerErrorShape) {
+    const std::string body = nlohmann::json{{"email", member_email}, {"password", "wrong"}}.dump();
+    httplib::Client http("127.0.0.1", service->port());
+    const httplib::Headers newer{{"apikey", service->api_key()}, {"X-Supabase-Api-Version", "2024-01-01"}};
+    const auto refused = http.Post("/auth/v1/token?grant_type=password", newer, body, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(nlohmann::json::parse(refused->body),
+              (nlohmann::json{{"code", "invalid_credentials"}, {"message", "Invalid login credentials"}}));
+    EXPECT_EQ(refused->get_header_value("X-Supabase-Api-Version"), "2024-01-01");
+
+    const auto older = client().password_grant(member_email, "wrong");
+    EXPECT_EQ(older.json()["code"], 400);
+    EXPECT_EQ(older.json()["error_code"], "invalid_credentials");
 }
 
 TEST_F(AuthTest, SignOutEndsOnlyThatSession) {

@@ -73,6 +73,29 @@ TEST_F(ControlTest, ScriptsTheServiceLikeTheCppCalls) {
     EXPECT_EQ(state["accounts"].size(), 2U);
 }
 
+// Answers of the hosted service the stand-in never gives by itself, scripted by name.
+TEST_F(ControlTest, RealAnswersByName) {
+    const std::string refresh = client().password_grant(member_email, member_password).json()["refresh_token"];
+    ASSERT_EQ(control("POST", "faults", {{"route", "auth/token:refresh_token"}, {"real", "session_revoked"}}).status,
+              200);
+    const Reply refused = client().refresh_grant(refresh);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.json(), (json{{"code", 400},
+                                    {"error_code", "session_expired"},
+                                    {"msg", "Invalid Refresh Token: Session Expired (Revoked by Newer Login)"}}));
+
+    ASSERT_EQ(control("POST", "faults", {{"route", "sub-font"}, {"real", "gateway_invalid_jwt"}}).status, 200);
+    const Reply gateway = client().sub_font(sign_in(), {{"action", "status"}});
+    EXPECT_EQ(gateway.status, 401);
+    EXPECT_EQ(gateway.json(), (json{{"code", 401}, {"message", "Invalid JWT"}}));
+
+    EXPECT_EQ(control("POST", "faults", {{"route", "sub-font"}, {"real", "no_such_answer"}}).status, 400);
+    for (const char* name : {"session_expired", "session_not_found", "user_banned", "validation_failed",
+                             "gateway_invalid_jwt_format"}) {
+        EXPECT_TRUE(real_answer(name).has_value()) << name;
+    }
+}
+
 TEST_F(ControlTest, RecordsAreReadableAndClearable) {
     const std::string token = sign_in();
     const json event{{"action", "heartbeat"}, {"font_ids", {garuda.id}}, {"at", "2024-05-01T10:00:00Z"}};

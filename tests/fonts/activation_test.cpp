@@ -324,10 +324,34 @@ TEST_F(Activation, MemberFontWithoutASessionIsUnauthorized)
 {
     use_library({garuda});
     app().state.auth().set(std::nullopt);
+    ASSERT_TRUE(test->credentials.delete_refresh_token());
     auto outcome = fonts::activate_font(app(), garuda.id, never);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().code, "unauthorized");
     EXPECT_EQ(downloads(), 0u);
+    EXPECT_FALSE(app().state.activate().holder());
+}
+
+// Started offline with the saved sign-in kept: the switch-on brings the session back from it.
+TEST_F(Activation, MemberFontWithOnlyTheSavedSignInRestoresTheSession)
+{
+    use_library({garuda});
+    app().state.auth().set(std::nullopt);
+    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
+    EXPECT_TRUE(app().state.auth().get());
+    EXPECT_EQ(ids_on(), (std::vector<std::string>{garuda.id}));
+}
+
+TEST_F(Activation, MemberFontWithOnlyTheSavedSignInWhileOfflineIsOffline)
+{
+    use_library({garuda});
+    app().state.auth().set(std::nullopt);
+    const auto saved = test->credentials.token();
+    ASSERT_TRUE(service->set_offline(true));
+    auto outcome = fonts::activate_font(app(), garuda.id, never);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().code, "offline");
+    EXPECT_EQ(test->credentials.token(), saved);
     EXPECT_FALSE(app().state.activate().holder());
 }
 

@@ -21,6 +21,7 @@ using nlohmann::json;
 constexpr const char* session_expired_text = "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง";
 constexpr const char* offline_sign_in_text = "ตอนนี้เชื่อมต่ออินเทอร์เน็ตไม่ได้ จึงยังตรวจสอบการเข้าสู่ระบบไม่ได้";
 constexpr const char* offline_library_text = "ตอนนี้ออฟไลน์อยู่ ฟอนต์ที่เปิดไว้ยังใช้งานได้";
+constexpr const char* offline_text = "เชื่อมต่ออินเทอร์เน็ตไม่ได้ กรุณาตรวจการเชื่อมต่อแล้วลองใหม่";
 /// What a command answers while its module is not in the build.
 
 bool on_screen(const json& state, const char* screen)
@@ -178,6 +179,25 @@ TEST_F(HeadlessStart, ARefusedSavedSignInIsRemovedWithTheExpiryMessage)
     EXPECT_EQ(saved_sign_in(), "");
 }
 
+// The real server also answers the saved token of a session it has ended with these codes.
+TEST_F(HeadlessStart, ASessionEndedAtTheServiceIsRemovedWithTheExpiryMessage)
+{
+    for (const char* refusal : {"session_revoked", "session_not_found", "user_banned", "validation_failed"}) {
+        SCOPED_TRACE(refusal);
+        demo_member_signed_in_last_time();
+        auto answer = devservice::real_answer(refusal);
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE(service->push_fault(devservice::route::refresh_grant, *answer));
+
+        auto first = start().first_screen();
+
+        EXPECT_TRUE(on_screen(first, "login")) << first.dump();
+        EXPECT_EQ(first.value("notice", ""), session_expired_text);
+        EXPECT_EQ(saved_sign_in(), "");
+        stop();
+    }
+}
+
 TEST_F(HeadlessStart, WithoutNetworkAndNoFontOnTheSignInScreenExplains)
 {
     demo_member_signed_in_last_time();
@@ -213,6 +233,25 @@ TEST_F(HeadlessStart, WithoutNetworkAndFontsOnTheLibraryOpensOffline)
     EXPECT_EQ(first.value("email", ""), devservice::demo_email);
     EXPECT_FALSE(first["fonts"].empty()) << "rows from the offline copy";
     EXPECT_GT(program_fonts_listed(), 0u);
+}
+
+TEST_F(HeadlessStart, SwitchingOnAfterAnOfflineStartSaysOfflineAndKeepsTheSavedSignIn)
+{
+    auto& first_run = start();
+    sign_in_demo_member(first_run);
+    switch_on(first_run, demo_font_id("Garuda"));
+    stop();
+    const std::string saved = saved_sign_in();
+    ASSERT_TRUE(service->set_offline(true));
+
+    auto& program = start();
+    ASSERT_TRUE(on_screen(program.first_screen(), "library"));
+    auto answer = program.call(8, "activate", {{"fontId", demo_font_id("Kinnari")}});
+
+    ASSERT_TRUE(answer.contains("error")) << answer.dump();
+    EXPECT_EQ(answer["error"].value("code", ""), "offline") << answer.dump();
+    EXPECT_EQ(answer["error"].value("message", ""), offline_text);
+    EXPECT_EQ(saved_sign_in(), saved);
 }
 
 TEST_F(HeadlessStart, APendingSignOutIsCompletedAtTheNextStart)

@@ -16,6 +16,9 @@ protected:
         ServiceAppTest::SetUp();
         sign_in_member();
         service->clear_requests();
+        // The manual clock stands where the service's does; the work after sign-in measured
+        // an offset against the real one.
+        app().state.process().clock_offset = 0;
     }
 };
 
@@ -92,6 +95,44 @@ TEST_F(Freshness, RefusedSavedSignInEndsTheSession)
     EXPECT_EQ(shown.screen, state::Screen::Login);
     EXPECT_EQ(shown.notice, "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง");
     EXPECT_EQ(shown.email, std::nullopt);
+}
+
+// Every way the real server refuses the refresh token of a session it has ended.
+class DeadSessionRefusal : public Freshness, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DeadSessionRefusal, EndsTheSession)
+{
+    auto refusal = devservice::real_answer(GetParam());
+    ASSERT_TRUE(refusal);
+    fault(devservice::route::refresh_grant, *refusal);
+    auto refreshed = session::refresh_session(app(), never);
+    ASSERT_FALSE(refreshed);
+    EXPECT_EQ(refreshed.error(), api::ServiceError::unauthorized());
+    EXPECT_FALSE(held_session());
+    EXPECT_FALSE(test->credentials.token());
+    auto shown = app().state.handle().snapshot();
+    EXPECT_EQ(shown.screen, state::Screen::Login);
+    EXPECT_EQ(shown.notice, "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeadSessionRefusal,
+                         ::testing::Values("session_expired", "session_revoked", "session_not_found", "user_banned",
+                                           "validation_failed"),
+                         [](const auto& test_case) { return std::string(test_case.param); });
+
+// A clock that trails the service's: the token is judged by the service's time.
+TEST_F(Freshness, AClockBehindTheServiceRefreshesInServiceTime)
+{
+    app().state.process().clock_offset = 300;
+    test->clock.set_unix(signed_in.expires_at - 400);
+    ASSERT_TRUE(session::ensure_fresh_session(app(), never));
+    EXPECT_EQ(refresh_requests(), 1u);
+
+    auto renewed = held_session();
+    ASSERT_TRUE(renewed);
+    test->clock.set_unix(renewed->expires_at - 300 - 121);
+    ASSERT_TRUE(session::ensure_fresh_session(app(), never));
+    EXPECT_EQ(refresh_requests(), 1u) << "121 seconds left in service time";
 }
 
 struct KeptCase {

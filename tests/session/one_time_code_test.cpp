@@ -59,6 +59,16 @@ std::vector<CodeCase> code_cases()
          Pending::Kept},
         {"dead_session_drops_it", code_email, on(challenge, S::scripted(401, "")), first_code, "session_expired",
          Pending::Gone},
+        // What the real server answers when the sign-in cannot go on: the member starts again.
+        {"challenge_not_found", code_email,
+         on(verify, S::scripted(422, R"({"code":422,"error_code":"mfa_factor_not_found","msg":"MFA factor with the provided challenge ID not found"})")),
+         first_code, "session_expired", Pending::Gone},
+        {"ip_address_mismatch", code_email,
+         on(verify, S::scripted(422, R"({"code":422,"error_code":"mfa_ip_address_mismatch","msg":"Challenge and verify IP addresses mismatch."})")),
+         first_code, "session_expired", Pending::Gone},
+        {"verification_rejected", code_email,
+         on(verify, S::scripted(403, R"({"code":403,"error_code":"mfa_verification_rejected","msg":"MFA verification rejected"})")),
+         first_code, "session_expired", Pending::Gone},
     };
 }
 

@@ -87,6 +87,38 @@ TEST_F(SignIn, OfflineAndRateLimited)
     EXPECT_EQ(offline.error().code, "offline");
 }
 
+struct RealRefusalCase {
+    const char* name;
+    int status;
+    const char* body;
+    commands::AppError error;
+};
+
+// Answers of the real authentication server that carry only English text.
+const RealRefusalCase real_refusal_cases[] = {
+    {"banned", 400, R"({"code":400,"error_code":"user_banned","msg":"User is banned"})",
+     {"user_banned", "บัญชีนี้ถูกระงับการใช้งาน"}},
+    {"timed_out", 504,
+     R"({"code":504,"error_code":"request_timeout","msg":"Processing this request timed out, please retry after a moment."})",
+     {"server_error", "เกิดข้อผิดพลาด: HTTP 504"}},
+    {"unexpected_failure", 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Database error querying schema"})",
+     {"server_error", "เกิดข้อผิดพลาด: HTTP 500"}},
+};
+
+class SignInRefusedInEnglish : public ServiceAppTest, public ::testing::WithParamInterface<RealRefusalCase> {};
+
+TEST_P(SignInRefusedInEnglish, AnswersInThai)
+{
+    fault(devservice::route::password_grant, scripted(GetParam().status, GetParam().body));
+    auto answer = session::login(app(), member_email, member_password, never);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), GetParam().error);
+    EXPECT_FALSE(held_session());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignInRefusedInEnglish, ::testing::ValuesIn(real_refusal_cases),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
 TEST_F(SignIn, AccountWithACodeWaitsWithoutTouchingTheSavedSignIn)
 {
     ASSERT_TRUE(test->credentials.save_refresh_token("earlier-token"));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,7 @@ inline constexpr std::string_view refresh_grant = "auth/token:refresh_token";
 inline constexpr std::string_view challenge = "auth/challenge";
 inline constexpr std::string_view verify = "auth/verify";
 inline constexpr std::string_view logout = "auth/logout";
+inline constexpr std::string_view user = "auth/user";
 inline constexpr std::string_view sub_font = "sub-font";
 inline constexpr std::string_view render = "render-tester";
 inline constexpr std::string_view storage = "storage";
@@ -80,5 +82,16 @@ struct Fault {
 
 /// The normal answer, sent after a delay.
 [[nodiscard]] Fault delayed_answer(std::chrono::milliseconds delay);
+
+/// The answers of the hosted service that the stand-in does not give by itself, with their real
+/// status and body, by name:
+/// - refusals of a refresh token by the authentication server: "session_expired" (time-boxed or
+///   inactive session), "session_revoked" (session_expired: revoked by a newer sign-in),
+///   "session_not_found", "user_banned", "validation_failed" (a token the server never issued);
+/// - the functions gateway's own 401 for a user token it refuses before the function runs:
+///   "gateway_invalid_jwt" ({"code":401,"message":"Invalid JWT"}) and "gateway_invalid_jwt_format"
+///   ({"code":"UNAUTHORIZED_INVALID_JWT_FORMAT",…}).
+/// None for another name.
+[[nodiscard]] std::optional<Fault> real_answer(std::string_view name);
 
 }  // namespace devservice
