@@ -9,6 +9,7 @@
 #include "fonts/registration.h"
 #include "fonts/store_access.h"
 #include "fonts/vault_files.h"
+#include "queue/usage_sessions.h"
 #include "state/snapshot_updates.h"
 
 #include <cstdio>
@@ -180,6 +181,31 @@ void switch_changed_sources(App& app, const Library& library, const fonts::Momen
         if (!put_free_copy_back(app, row.font_id, moment) && fonts::still_holds(app, moment))
             turn_off_and_show(app, row.font_id);
     }
+}
+
+void switch_off_dropped_fonts(App& app, const Library& library, const fonts::Moment& moment)
+{
+    std::vector<fonts::RowOn> rows;
+    {
+        auto db = app.state.db().lock();
+        rows = fonts::rows_on(*db);
+    }
+    std::size_t closed = 0;
+    for (const auto& row : rows) {
+        if (find_font(library, row.font_id))
+            continue;
+        auto batch = app.system_fonts.batch();
+        if (!moment.holds(batch))
+            return;
+        queue::report_session_end(app, {row.font_id}, "deactivate");
+        if (!fonts::unregister_font(app, row.font_id, batch))
+            continue;
+        auto db = app.state.db().lock();
+        (void)fonts::record_font_off(*db, row.font_id, app.clock.now_unix());
+        ++closed;
+    }
+    if (closed > 0)
+        state::updates::set_notice(app.state.handle(), "ปิดฟอนต์ที่ไม่อยู่ในคลังแล้ว " + std::to_string(closed) + " ตัว");
 }
 
 void complete_missing_versions(App& app, const Library& library)

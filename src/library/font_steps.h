@@ -23,6 +23,10 @@ void prune_vanished_files(App& app, const Library& library);
 void switch_changed_sources(App& app, const Library& library, const fonts::Moment& moment,
                             const runtime::CancelToken& cancel);
 
+/// Switches off the fonts that are on but that the library no longer lists: their use
+/// ends, they leave the desktop and are recorded off, and the notice counts them.
+void switch_off_dropped_fonts(App& app, const Library& library, const fonts::Moment& moment);
+
 /// Records the current version on stored files that were kept before versions were known.
 void complete_missing_versions(App& app, const Library& library);
 

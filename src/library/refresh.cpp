@@ -50,6 +50,7 @@ void refresh_library(App& app, const runtime::CancelToken& cancel)
         apply_library(app, *library);
         prune_vanished_files(app, *library);
     }
+    switch_off_dropped_fonts(app, *library, moment);
     switch_changed_sources(app, *library, moment, cancel);
     if (!fonts::still_holds(app, moment))
         return;

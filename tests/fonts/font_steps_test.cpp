@@ -174,5 +174,22 @@ TEST_F(FontSteps, ASourceChangeThatFailsTurnsTheFontOffOnlyWhenItsFreeCopyIsBrok
     EXPECT_FALSE(row_active(noto.id));
 }
 
+TEST_F(FontSteps, AFontTheLibraryDropsWhileOnIsSwitchedOffWithANotice)
+{
+    use_library({garuda, noto});
+    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
+    ASSERT_TRUE(fonts::activate_font(app(), noto.id, never));
+
+    use_library({noto});
+    library::switch_off_dropped_fonts(app(), library(), fonts::capture_moment(app()));
+    EXPECT_EQ(ids_on(), std::vector<std::string>{noto.id});
+    EXPECT_EQ(registered().size(), noto.files.size()) << "the dropped font left the desktop";
+    EXPECT_EQ(snapshot().notice, "ปิดฟอนต์ที่ไม่อยู่ในคลังแล้ว 1 ตัว");
+    auto ends = queued("session_end");
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back()["reason"], "deactivate");
+    EXPECT_EQ(ends.back()["font_ids"], nlohmann::json::array({garuda.id}));
+}
+
 } // namespace
 } // namespace gx::testing
