@@ -118,7 +118,7 @@ std::expected<SwitchedOn, api::ServiceError> register_and_finish(SwitchOn& switc
 }
 
 std::expected<SwitchedOn, api::ServiceError> free_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
-                                                  const FontData& font, const runtime::CancelToken& cancel)
+                                                        const FontData& font, const runtime::CancelToken& cancel)
 {
     const std::uint64_t total = font.files.size();
     std::uint64_t present = 0;
@@ -146,7 +146,7 @@ std::expected<SwitchedOn, api::ServiceError> free_steps(App& app, SwitchOn& swit
 }
 
 std::expected<SwitchedOn, api::ServiceError> member_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
-                                                    const FontData& font, const runtime::CancelToken& cancel)
+                                                          const FontData& font, const runtime::CancelToken& cancel)
 {
     auto user_id = session_user_id(app);
     if (!user_id)
@@ -186,9 +186,12 @@ std::expected<SwitchedOn, api::ServiceError> switch_on(App& app, const std::stri
         return std::unexpected(api::ServiceError::server_error("ไม่พบฟอนต์ตัวนี้ในรายการ"));
     if (font->files.empty())
         return std::unexpected(api::ServiceError::server_error("ฟอนต์ตัวนี้ยังไม่มีไฟล์ให้ใช้งาน"));
-    if (font->source == library::FontSource::Free)
-        return free_steps(app, slot, font_id, *font, cancel);
-    return member_steps(app, slot, font_id, *font, cancel);
+    auto done = font->source == library::FontSource::Free ? free_steps(app, slot, font_id, *font, cancel)
+                                                          : member_steps(app, slot, font_id, *font, cancel);
+    // A failure after the moment passed (the session gone, the transfer cut) is no one's to see.
+    if (!done && !slot.still_wanted(app.system_fonts.batch()))
+        return SwitchedOn::MomentPassed;
+    return done;
 }
 
 std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id)

@@ -9,6 +9,7 @@
 #include "fonts/registration.h"
 #include "fonts/font_service_fixture.h"
 #include "library/font_steps.h"
+#include "session/freshness.h"
 #include "session/sign_out.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,19 @@ TEST_F(Moments, ASwitchOnThatEndsAfterSignOutLeavesNothingBehind)
     EXPECT_FALSE(fs::exists(paths().staged_folder(garuda.id)));
     EXPECT_TRUE(starts_of(garuda.id).empty());
     EXPECT_FALSE(app().state.activate().holder());
+}
+
+TEST_F(Moments, ASwitchOnThatEndsAfterTheSessionExpiredLeavesNothingBehind)
+{
+    use_library({garuda});
+    auto pending = switch_on_held(garuda);
+    session::expire_session(app());
+    EXPECT_TRUE(pending.get());
+
+    EXPECT_TRUE(registered().empty());
+    EXPECT_TRUE(ids_on().empty());
+    EXPECT_TRUE(starts_of(garuda.id).empty());
+    EXPECT_EQ(snapshot().notice, std::string(session::session_expired_notice)) << "no error over the notice";
 }
 
 TEST_F(Moments, AMembersSwitchOnIsNeverFinishedForTheNextMember)
