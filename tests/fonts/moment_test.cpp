@@ -282,7 +282,7 @@ TEST_F(Moments, AFailedSourceChangeLeavesTheFreeCopyOnTheDesktop)
     EXPECT_TRUE(row_active(noto.id));
 
     // When even the free copy cannot come back, the font shows off with the notice.
-    test->fonts.refuse_next_adds(2);
+    test->fonts.refuse_next_adds(static_cast<int>(noto.files.size()) + 1);
     library::switch_changed_sources(app(), app().state.library().get(), fonts::capture_moment(app()), never);
     EXPECT_TRUE(ids_on().empty());
     EXPECT_TRUE(registered().empty());
