@@ -93,7 +93,8 @@ protected:
         auto made = devservice::DevService::create(options);
         ASSERT_TRUE(made) << made.error();
         service = std::move(*made);
-        auto other = service->add_account({other_email, devservice::demo_password, devservice::Confirmed::Yes, {}});
+        auto other = service->add_account(
+            {other_email, std::string(devservice::demo_password), devservice::Confirmed::Yes, {}});
         ASSERT_TRUE(other) << other.error();
         other_id = other->user_id;
         auto library = service->library_of(devservice::demo_email);
@@ -161,9 +162,9 @@ protected:
         read_until([&](const json&) { return static_cast<int>(answered.size()) == next_id - 1; });
     }
 
-    void sign_in(const char* email)
+    void sign_in(std::string_view email)
     {
-        auto answer = call("login", {{"email", email}, {"password", devservice::demo_password}});
+        auto answer = call("login", {{"email", std::string(email)}, {"password", devservice::demo_password}});
         ASSERT_TRUE(answer.contains("ok")) << answer.dump();
     }
 
@@ -352,14 +353,20 @@ TEST_P(HeadlessOverlap, TheOperationEndsWithItsMomentAndTheRecordsAgree)
     bool ended = false;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& event = events[i];
-        EXPECT_NE(event.user_id, other_id) << event.action << " under a member who did not cause it";
+        // The other member switches nothing on: only the ends of its own sign-in and run are its.
+        if (event.user_id == other_id) {
+            EXPECT_EQ(event.action, "session_end") << "use billed to a member who did not cause it";
+        }
         const bool names_garuda = event.body.contains("font_ids") &&
                                   std::ranges::find(event.body["font_ids"], json(garuda)) != event.body["font_ids"].end();
-        if (i >= events_before && event.action == "session_end" && event.body.value("reason", "") == end_reason(cell.transition) &&
-            (!event.body.contains("font_ids") || names_garuda))
+        const bool transition_end = i >= events_before && event.action == "session_end" &&
+                                    event.body.value("reason", "") == end_reason(cell.transition) &&
+                                    (!event.body.contains("font_ids") || names_garuda);
+        if (transition_end) {
             ended = true;
-        else if (ended && event.action == "session_start")
+        } else if (ended && event.action == "session_start") {
             EXPECT_FALSE(names_garuda) << "a start of use after the end " << name_of(cell.transition) << " recorded";
+        }
     }
 }
 

@@ -129,7 +129,9 @@ protected:
         std::set<std::string> on;
         auto db = db::Connection::open(xdg.data / "com.gx.mgr" / "index.db");
         EXPECT_TRUE(db);
-        auto rows = db ? db->query("select font_id from active_fonts where deactivated_at is null") : std::nullopt;
+        if (!db)
+            return on;
+        auto rows = db->query("select font_id from active_fonts where deactivated_at is null");
         while (rows && rows->step().value_or(false))
             on.insert(rows->column_text(0));
         return on;
