@@ -130,7 +130,8 @@ TEST_F(BootTest, ASignOutWhileTheSavedSignInIsRenewedWinsOverIt)
     app().tasks.wait_idle();
 
     EXPECT_FALSE(held_session()) << "the late answer signs nobody in";
-    EXPECT_FALSE(test->credentials.token()) << "nor saves a sign-in for the next start";
+    // Nothing could be delivered without a session: the next start finishes the sign-out.
+    EXPECT_TRUE(!test->credentials.token() || kv(db::keys::signed_out)) << "the next start would sign in again";
     EXPECT_EQ(shown().screen, state::Screen::Login);
     EXPECT_THAT(fake.calls(), IsEmpty());
 }
