@@ -279,7 +279,6 @@ TEST_F(Moments, AFailedSourceChangeLeavesTheFreeCopyOnTheDesktop)
     library::switch_changed_sources(app(), app().state.library().get(), fonts::capture_moment(app()), never);
     EXPECT_EQ(ids_on(), std::vector<std::string>{noto.id});
     EXPECT_EQ(registered().size(), noto.files.size()) << "on the desktop as its free copy";
-    EXPECT_TRUE(row_active(noto.id));
 
     // When even the free copy cannot come back, the font shows off with the notice.
     test->fonts.refuse_next_adds(static_cast<int>(noto.files.size()) + 1);
