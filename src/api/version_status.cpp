@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "db/kv.h"
 #include "fonts/activation.h"
+#include "fonts/moment.h"
 #include "fonts/registration.h"
 #include "queue/usage_sessions.h"
 #include "state/snapshot_updates.h"
@@ -84,6 +85,8 @@ bool is_outdated(const Status& status)
 
 void outdated_transition(App& app)
 {
+    app.state.process().outdated = true;
+    fonts::end_moment(app);
     queue::report_session_end(app, "outdated");
     fonts::unregister_all(app);
     fonts::hold_back_all(app);

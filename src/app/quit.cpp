@@ -34,9 +34,10 @@ void quit_path(App& app)
 void shutdown_task(App& app)
 {
     app.state.process().quitting = true;
-    queue::report_session_end(app, "quit");
-    // Taken under the registration lock: a batch under way ends first, none follows.
+    // Taken under the registration lock: a batch under way ends first, none follows,
+    // and no work under way records anything after the end of use.
     app.system_fonts.refuse_from_now();
+    queue::report_session_end(app, "quit");
     fonts::unregister_all(app);
     deliver_queue_within_limit(app);
     if (!app.shell.exit_loop(0))
@@ -45,9 +46,9 @@ void shutdown_task(App& app)
 
 void on_final_exit(App& app)
 {
+    app.system_fonts.refuse_from_now();
     if (!app.state.process().quitting)
         queue::report_session_end(app, "quit");
-    app.system_fonts.refuse_from_now();
     fonts::unregister_all(app);
 }
 

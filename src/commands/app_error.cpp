@@ -25,11 +25,18 @@ AppError to_app_error(const api::ServiceError& error)
     case Kind::DeactivateFailed:
         return {"deactivate_failed", "ปิดฟอนต์ไม่สำเร็จ " + std::to_string(error.count) + " ตัว"};
     case Kind::RateLimited:
-        return {"rate_limited", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่"};
+        return {"rate_limited", "ส่งคำขอถี่เกินไป รอสักครู่แล้วลองใหม่"};
     case Kind::ServerError:
         return server_error(error.text);
     }
     return server_error(error.text);
+}
+
+AppError to_preview_error(const api::ServiceError& error)
+{
+    if (error.kind == api::ServiceError::Kind::RateLimited)
+        return {"rate_limited", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่"};
+    return to_app_error(error);
 }
 
 AppError to_app_error(const auth::AuthError& error)

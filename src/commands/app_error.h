@@ -19,6 +19,8 @@ struct AppError {
 };
 
 [[nodiscard]] AppError to_app_error(const api::ServiceError& error);
+/// The same for a preview's render request, whose rate limit speaks of previews.
+[[nodiscard]] AppError to_preview_error(const api::ServiceError& error);
 [[nodiscard]] AppError to_app_error(const auth::AuthError& error);
 
 [[nodiscard]] AppError invalid_font_id_error();

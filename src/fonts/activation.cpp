@@ -3,12 +3,15 @@
 #include "app/app.h"
 #include "fonts/active_fonts.h"
 #include "fonts/download.h"
+#include "fonts/moment.h"
 #include "fonts/registration.h"
 #include "fonts/store_access.h"
 #include "queue/usage_sessions.h"
 #include "session/freshness.h"
 #include "state/snapshot_updates.h"
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace gx::fonts {
@@ -34,10 +37,16 @@ std::optional<FontData> font_data(App& app, const std::string& font_id)
 }
 
 /// Holds the font-operation slot for one switch-on and, once a progress was shown,
-/// clears it on every exit before the slot is released.
+/// clears it on every exit before the slot is released. It belongs to the moment it
+/// started in and to the font not being switched off meanwhile.
 class SwitchOn {
 public:
-    SwitchOn(App& app, const std::string& font_id) : app_(app), font_id_(font_id) {}
+    SwitchOn(App& app, const std::string& font_id) : app_(app), font_id_(font_id)
+    {
+        moment_ = capture_moment(app);
+        auto batch = app.system_fonts.batch();
+        switch_offs_ = batch.switch_offs(font_id);
+    }
     SwitchOn(const SwitchOn&) = delete;
     SwitchOn& operator=(const SwitchOn&) = delete;
     ~SwitchOn()
@@ -54,36 +63,62 @@ public:
     }
     void count(std::uint64_t done) { state::updates::fetch_count(app_.state.handle(), font_id_, done); }
 
-    /// Records the font as on and shows it; the progress ends with it.
-    void finish(library::FontSource source, bool billable)
+    [[nodiscard]] bool still_wanted(const SystemFonts::Batch& batch) const
     {
+        return moment_.holds(batch) && batch.switch_offs(font_id_) == switch_offs_;
+    }
+
+    /// Registers the font; a failed registration takes away what it registered.
+    std::expected<Registered, api::ServiceError> register_font(library::FontSource source)
+    {
+        auto registered = fonts::register_font(app_, font_id_, source,
+                                               [this](const SystemFonts::Batch& batch) { return still_wanted(batch); });
+        if (!registered)
+            (void)unregister_font(app_, font_id_);
+        return registered;
+    }
+
+    /// Records the font as on for the member it belongs to and shows it, the progress
+    /// ending with it; when its moment passed since it was registered, takes it off again.
+    SwitchedOn finish(library::FontSource source, bool billable)
+    {
+        auto batch = app_.system_fonts.batch();
+        if (!still_wanted(batch)) {
+            (void)unregister_font(app_, font_id_, batch);
+            return SwitchedOn::MomentPassed;
+        }
         {
             auto db = app_.state.db().lock();
             (void)record_font_on(*db, font_id_, source, billable, app_.clock.now_unix());
         }
-        queue::report_session_start(app_, {font_id_});
+        queue::report_session_start_for(app_, moment_.member, {font_id_});
         state::updates::font_on(app_.state.handle(), font_id_, app_.clock.now_unix());
         progress_shown_ = false;
+        return SwitchedOn::On;
     }
 
 private:
     App& app_;
     const std::string& font_id_;
     bool progress_shown_ = false;
+    Moment moment_;
+    std::uint64_t switch_offs_ = 0;
 };
 
-/// Registers the font; a failed registration takes away what it registered.
-std::expected<void, api::ServiceError> register_or_clean_up(App& app, const std::string& font_id,
-                                                            library::FontSource source)
+/// Registers and records the font, or ends quietly when its moment passed.
+std::expected<SwitchedOn, api::ServiceError> register_and_finish(SwitchOn& switch_on, library::FontSource source,
+                                                                 bool billable)
 {
-    auto registered = register_font(app, font_id, source);
+    auto registered = switch_on.register_font(source);
     if (!registered)
-        (void)unregister_font(app, font_id);
-    return registered;
+        return std::unexpected(registered.error());
+    if (*registered == Registered::NoLongerWanted)
+        return SwitchedOn::MomentPassed;
+    return switch_on.finish(source, billable);
 }
 
-std::expected<void, api::ServiceError> free_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
-                                                  const FontData& font, const runtime::CancelToken& cancel)
+std::expected<SwitchedOn, api::ServiceError> free_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
+                                                        const FontData& font, const runtime::CancelToken& cancel)
 {
     const std::uint64_t total = font.files.size();
     std::uint64_t present = 0;
@@ -107,14 +142,11 @@ std::expected<void, api::ServiceError> free_steps(App& app, SwitchOn& switch_on,
         switch_on.progress(++present, total);
     }
     (void)update_free_files(app, font_id, font.files, cancel);
-    if (auto registered = register_or_clean_up(app, font_id, library::FontSource::Free); !registered)
-        return registered;
-    switch_on.finish(library::FontSource::Free, font.billable);
-    return {};
+    return register_and_finish(switch_on, library::FontSource::Free, font.billable);
 }
 
-std::expected<void, api::ServiceError> member_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
-                                                    const FontData& font, const runtime::CancelToken& cancel)
+std::expected<SwitchedOn, api::ServiceError> member_steps(App& app, SwitchOn& switch_on, const std::string& font_id,
+                                                          const FontData& font, const runtime::CancelToken& cancel)
 {
     // Started offline with the saved sign-in kept: the session comes back from it, or
     // the switch-on says why it cannot (offline), instead of calling the sign-in dead.
@@ -143,16 +175,13 @@ std::expected<void, api::ServiceError> member_steps(App& app, SwitchOn& switch_o
             return std::unexpected(fetched.error());
     if (font.version)
         (void)update_member_files(app, font_id, user_key, font.files, font.version, cancel);
-    if (auto registered = register_or_clean_up(app, font_id, library::FontSource::Sub); !registered)
-        return registered;
-    switch_on.finish(library::FontSource::Sub, font.billable);
-    return {};
+    return register_and_finish(switch_on, library::FontSource::Sub, font.billable);
 }
 
 } // namespace
 
-std::expected<void, api::ServiceError> switch_on(App& app, const std::string& font_id,
-                                                 const runtime::CancelToken& cancel)
+std::expected<SwitchedOn, api::ServiceError> switch_on(App& app, const std::string& font_id,
+                                                       const runtime::CancelToken& cancel)
 {
     if (!app.state.activate().try_take(font_id))
         return std::unexpected(api::ServiceError::busy());
@@ -162,16 +191,22 @@ std::expected<void, api::ServiceError> switch_on(App& app, const std::string& fo
         return std::unexpected(api::ServiceError::server_error("ไม่พบฟอนต์ตัวนี้ในรายการ"));
     if (font->files.empty())
         return std::unexpected(api::ServiceError::server_error("ฟอนต์ตัวนี้ยังไม่มีไฟล์ให้ใช้งาน"));
-    if (font->source == library::FontSource::Free)
-        return free_steps(app, slot, font_id, *font, cancel);
-    return member_steps(app, slot, font_id, *font, cancel);
+    auto done = font->source == library::FontSource::Free ? free_steps(app, slot, font_id, *font, cancel)
+                                                          : member_steps(app, slot, font_id, *font, cancel);
+    // A failure after the moment passed (the session gone, the transfer cut) is no one's to see.
+    if (!done && !slot.still_wanted(app.system_fonts.batch()))
+        return SwitchedOn::MomentPassed;
+    return done;
 }
 
 std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id)
 {
+    // One batch: a restore or a switch-on of this font sees it wholly before or after.
+    auto batch = app.system_fonts.batch();
+    batch.count_switch_off(font_id);
     // The end of use is recorded first, also when the font cannot be let go.
     queue::report_session_end(app, {font_id}, "deactivate");
-    if (auto removed = unregister_font(app, font_id); !removed)
+    if (auto removed = unregister_font(app, font_id, batch); !removed)
         return removed;
     {
         auto db = app.state.db().lock();
@@ -181,8 +216,44 @@ std::expected<void, api::ServiceError> switch_off(App& app, const std::string& f
     return {};
 }
 
+namespace {
+
+/// One restore at a time: a second one asked meanwhile has nothing left to do.
+class RestoreTurn {
+public:
+    explicit RestoreTurn(App& app) : flag_(app.state.process().restoring) { taken_ = !flag_.exchange(true); }
+    RestoreTurn(const RestoreTurn&) = delete;
+    RestoreTurn& operator=(const RestoreTurn&) = delete;
+    ~RestoreTurn()
+    {
+        if (taken_)
+            flag_ = false;
+    }
+    [[nodiscard]] bool taken() const { return taken_; }
+
+private:
+    std::atomic<bool>& flag_;
+    bool taken_ = false;
+};
+
+bool wanted_by_restore(App& app, const std::string& font_id, IncludeHeldBack include_held_back)
+{
+    auto db = app.state.db().lock();
+    auto row = row_on(*db, font_id);
+    return row && (!row->held_back || include_held_back == IncludeHeldBack::Yes);
+}
+
+} // namespace
+
 void restore_active_fonts(App& app, IncludeHeldBack include_held_back, const runtime::CancelToken&)
 {
+    // Behind the update screen nothing comes back; the next start decides afresh.
+    if (app.state.process().outdated)
+        return;
+    RestoreTurn turn(app);
+    if (!turn.taken())
+        return;
+    const Moment moment = capture_moment(app);
     std::vector<RowOn> rows;
     {
         auto db = app.state.db().lock();
@@ -195,25 +266,39 @@ void restore_active_fonts(App& app, IncludeHeldBack include_held_back, const run
     std::vector<std::string> restored;
     std::size_t closed = 0;
     for (const auto& row : rows) {
-        if (register_font(app, row.font_id, row.source)) {
+        // Each font is looked at again right before it is registered: a switch-off since
+        // the rows were read wins.
+        auto registered = register_font(app, row.font_id, row.source, [&](const SystemFonts::Batch& batch) {
+            return moment.holds(batch) && wanted_by_restore(app, row.font_id, include_held_back);
+        });
+        auto batch = app.system_fonts.batch();
+        // A quit's refusal, a sign-out or another member: what is recorded stays as it is.
+        if (!moment.holds(batch))
+            return;
+        if (registered && *registered == Registered::NoLongerWanted)
+            continue;
+        if (registered) {
             auto db = app.state.db().lock();
             (void)set_held_back(*db, row.font_id, false);
             restored.push_back(row.font_id);
             continue;
         }
-        (void)unregister_font(app, row.font_id);
-        {
-            auto db = app.state.db().lock();
-            (void)record_font_off(*db, row.font_id, app.clock.now_unix());
-        }
+        (void)unregister_font(app, row.font_id, batch);
+        auto db = app.state.db().lock();
+        (void)record_font_off(*db, row.font_id, app.clock.now_unix());
         ++closed;
     }
-    queue::report_session_start(app, restored);
+    auto batch = app.system_fonts.batch();
+    if (!moment.holds(batch))
+        return;
     std::vector<std::string> on;
     {
         auto db = app.state.db().lock();
         on = active_font_ids(*db);
     }
+    // Only what is still on starts its use: a font switched off meanwhile ended it already.
+    std::erase_if(restored, [&](const std::string& id) { return std::ranges::find(on, id) == on.end(); });
+    queue::report_session_start_for(app, moment.member, restored);
     state::updates::restore_result(app.state.handle(), std::set<std::string>(on.begin(), on.end()), closed);
 }
 

@@ -37,6 +37,19 @@ std::vector<RowOn> rows_on(db::Connection& db)
     }
 }
 
+std::optional<RowOn> row_on(db::Connection& db, std::string_view font_id)
+{
+    auto rows = db.query("select suspended, source from active_fonts where font_id = ?1 and deactivated_at is null",
+                         {font_id});
+    if (!rows)
+        return std::nullopt;
+    auto row = rows->step();
+    if (!row || !*row)
+        return std::nullopt;
+    return RowOn{std::string(font_id), rows->column_int64(0) != 0,
+                 rows->column_text(1) == "free" ? library::FontSource::Free : library::FontSource::Sub};
+}
+
 std::expected<void, db::DbError> record_font_on(db::Connection& db, std::string_view font_id,
                                                 library::FontSource source, bool billable, std::int64_t now)
 {

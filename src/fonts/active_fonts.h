@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct RowOn {
 
 /// The fonts recorded as on, in the order they were switched on; a read failure gives none.
 [[nodiscard]] std::vector<RowOn> rows_on(db::Connection& db);
+
+/// The font's row when it is recorded as on; none otherwise or when it cannot be read.
+[[nodiscard]] std::optional<RowOn> row_on(db::Connection& db, std::string_view font_id);
 
 /// Records the font as on now (clearing any hold-back and switch-off).
 std::expected<void, db::DbError> record_font_on(db::Connection& db, std::string_view font_id,

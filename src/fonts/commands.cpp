@@ -8,6 +8,7 @@ namespace gx::fonts {
 std::expected<void, commands::AppError> activate_font(App& app, const std::string& font_id,
                                                       const runtime::CancelToken& cancel)
 {
+    // A switch-on whose moment passed ends quietly: its member is gone or changed their mind.
     if (auto done = switch_on(app, font_id, cancel); !done)
         return std::unexpected(commands::to_app_error(done.error()));
     return {};

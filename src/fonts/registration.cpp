@@ -66,6 +66,15 @@ std::expected<std::string, api::ServiceError> store_folder_key(App& app, FontSou
 
 std::expected<void, api::ServiceError> register_font(App& app, const std::string& font_id, FontSource source)
 {
+    auto registered = register_font(app, font_id, source, [](const SystemFonts::Batch&) { return true; });
+    if (!registered)
+        return std::unexpected(registered.error());
+    return {};
+}
+
+std::expected<Registered, api::ServiceError> register_font(App& app, const std::string& font_id, FontSource source,
+                                                           const StillWanted& still_wanted)
+{
     std::expected<std::vector<StoredFile>, db::DbError> rows;
     {
         auto db = app.state.db().lock();
@@ -94,19 +103,31 @@ std::expected<void, api::ServiceError> register_font(App& app, const std::string
             return std::unexpected(file_failure(written.error()));
         copies.push_back(std::move(copy));
     }
-    if (auto registered = app.system_fonts.register_paths(copies); !registered)
+    auto batch = app.system_fonts.batch();
+    if (!still_wanted(batch)) {
+        (void)unregister_font(app, font_id, batch);
+        return Registered::NoLongerWanted;
+    }
+    if (auto registered = batch.register_paths(copies); !registered)
         return std::unexpected(api::ServiceError::server_error(registered.error()));
-    return {};
+    return Registered::Yes;
 }
 
 std::expected<void, api::ServiceError> unregister_font(App& app, const std::string& font_id)
+{
+    auto batch = app.system_fonts.batch();
+    return unregister_font(app, font_id, batch);
+}
+
+std::expected<void, api::ServiceError> unregister_font(App& app, const std::string& font_id,
+                                                       SystemFonts::Batch& batch)
 {
     auto folder = store_paths(app).staged_folder(font_id);
     std::error_code error;
     auto status = fs::symlink_status(folder, error);
     if (error || !fs::exists(status))
         return {};
-    if (auto removed = app.system_fonts.unregister_paths(plain_files_in(folder)); !removed)
+    if (auto removed = batch.unregister_paths(plain_files_in(folder)); !removed)
         return std::unexpected(api::ServiceError::server_error(removed.error()));
     fs::remove_all(folder, error);
     if (error)

@@ -12,6 +12,9 @@ namespace gx::library {
 
 void set_local_favourite(App& app, const std::string& font_id, bool on)
 {
+    // Under the lock a refresh applies its answer with, so neither overwrites the other.
+    auto batch = app.system_fonts.batch();
+    ++app.state.process().favourite_changes;
     Library changed = app.state.library().with([&](Library& library) {
         std::erase(library.favourites, font_id);
         if (on)

@@ -5,9 +5,11 @@
 #include "fonts/active_fonts.h"
 #include "fonts/activation.h"
 #include "fonts/download.h"
+#include "fonts/moment.h"
 #include "fonts/registration.h"
 #include "fonts/store_access.h"
 #include "fonts/vault_files.h"
+#include "queue/usage_sessions.h"
 #include "state/snapshot_updates.h"
 
 #include <cstdio>
@@ -68,6 +70,7 @@ bool free_copy_complete(App& app, const std::string& font_id)
     });
 }
 
+/// Takes the font off and shows it off with the notice of fonts that were closed.
 void turn_off_and_show(App& app, const std::string& font_id)
 {
     (void)fonts::unregister_font(app, font_id);
@@ -77,7 +80,19 @@ void turn_off_and_show(App& app, const std::string& font_id)
         (void)fonts::record_font_off(*db, font_id, app.clock.now_unix());
         on = fonts::active_font_ids(*db);
     }
-    state::updates::restore_result(app.state.handle(), std::set<std::string>(on.begin(), on.end()), 0);
+    state::updates::restore_result(app.state.handle(), std::set<std::string>(on.begin(), on.end()), 1);
+}
+
+/// Registers the whole free copy again after a failed attempt took it off with its own.
+bool put_free_copy_back(App& app, const std::string& font_id, const fonts::Moment& moment)
+{
+    if (!free_copy_complete(app, font_id))
+        return false;
+    auto registered =
+        fonts::register_font(app, font_id, FontSource::Free, [&](const fonts::SystemFonts::Batch& batch) {
+            return moment.holds(batch);
+        });
+    return registered.has_value();
 }
 
 enum class UpdateOutcome { Updated, Unchanged, Skipped, Offline, Failed };
@@ -145,24 +160,52 @@ void prune_vanished_files(App& app, const Library& library)
     }
 }
 
-void switch_changed_sources(App& app, const Library& library, const runtime::CancelToken& cancel)
+void switch_changed_sources(App& app, const Library& library, const fonts::Moment& moment,
+                            const runtime::CancelToken& cancel)
 {
     for (const auto& row : fonts_on(app)) {
         const Font* font = find_font(library, row.font_id);
         if (row.source != FontSource::Free || !font || font->source != FontSource::Sub || font->files.empty())
             continue;
-        // The free copy is still registered: whether it is whole decides what a failure leaves.
+        if (!fonts::still_holds(app, moment))
+            return;
         auto switched = fonts::switch_on(app, row.font_id, cancel);
-        if (switched) {
+        if (switched && *switched == fonts::SwitchedOn::On) {
             std::error_code ignored;
             std::filesystem::remove_all(fonts::store_paths(app).free_folder(row.font_id), ignored);
             continue;
         }
-        if (switched.error().kind == api::ServiceError::Kind::Busy)
+        if (switched || switched.error().kind == api::ServiceError::Kind::Busy)
             continue;
-        if (!free_copy_complete(app, row.font_id))
+        // Either on the desktop as its free copy, or off with the notice.
+        if (!put_free_copy_back(app, row.font_id, moment) && fonts::still_holds(app, moment))
             turn_off_and_show(app, row.font_id);
     }
+}
+
+void switch_off_dropped_fonts(App& app, const Library& library, const fonts::Moment& moment)
+{
+    std::vector<fonts::RowOn> rows;
+    {
+        auto db = app.state.db().lock();
+        rows = fonts::rows_on(*db);
+    }
+    std::size_t closed = 0;
+    for (const auto& row : rows) {
+        if (find_font(library, row.font_id))
+            continue;
+        auto batch = app.system_fonts.batch();
+        if (!moment.holds(batch))
+            return;
+        queue::report_session_end(app, {row.font_id}, "deactivate");
+        if (!fonts::unregister_font(app, row.font_id, batch))
+            continue;
+        auto db = app.state.db().lock();
+        (void)fonts::record_font_off(*db, row.font_id, app.clock.now_unix());
+        ++closed;
+    }
+    if (closed > 0)
+        state::updates::set_notice(app.state.handle(), "ปิดฟอนต์ที่ไม่อยู่ในคลังแล้ว " + std::to_string(closed) + " ตัว");
 }
 
 void complete_missing_versions(App& app, const Library& library)

@@ -90,7 +90,7 @@ std::expected<std::string, commands::AppError> preview(App& app, const std::stri
          {"size", preview_size}},
         cancel);
     if (!rendered)
-        return std::unexpected(commands::to_app_error(rendered.error()));
+        return std::unexpected(commands::to_preview_error(rendered.error()));
     // A success answer that is no picture is not shown, and never cached for good.
     if (!is_png(*rendered))
         return std::unexpected(commands::to_app_error(api::ServiceError::server_error(http::unknown_answer_text)));

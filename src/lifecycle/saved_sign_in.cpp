@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "commands/app_error.h"
 #include "commands/complete_sign_in.h"
+#include "fonts/moment.h"
 #include "lifecycle/offline_start.h"
 #include "lifecycle/renew_saved_sign_in.h"
 #include "session/credentials.h"
@@ -41,7 +42,11 @@ void handle_refusal(App& app, const auth::AuthError& refusal, const session::Boo
 
 void restore_saved_sign_in(App& app, const session::BootstrapSteps& steps, const runtime::CancelToken& cancel)
 {
+    const fonts::Moment moment = fonts::capture_moment(app);
     RenewedSignIn saved = renew_saved_sign_in(app, cancel);
+    // A sign-out (or quit) while the service was asked wins over the sign-in it answers.
+    if (!fonts::still_holds(app, moment))
+        return;
     switch (saved.kind) {
     case RenewedSignIn::Kind::StoreFailed:
         state::updates::show_sign_in_with_error(app.state.handle(),

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "db/kv.h"
+#include "fonts/moment.h"
 #include "lifecycle/pending_sign_out.h"
 #include "session/bootstrap.h"
 #include "state/snapshot_updates.h"
@@ -33,12 +34,15 @@ void reconnect(App& app, const session::BootstrapSteps& steps, const runtime::Ca
 
 void status_check(App& app, const session::BootstrapSteps& steps, const runtime::CancelToken& cancel)
 {
-    if (sign_out_pending(app))
+    // The sign-in bootstrap checks the status itself and restores the fonts.
+    if (sign_out_pending(app) || app.state.process().bootstraps.load() > 0)
         return;
     app.state.process().last_status_check = app.clock.now_unix();
 
+    const fonts::Moment moment = fonts::capture_moment(app);
     auto status = steps.request_status(app, cancel);
-    if (!status)
+    // An answer that arrives after a sign-out, another member or quit belongs to no one.
+    if (!status || !fonts::still_holds(app, moment))
         return;
     save_clock_offset(app);
 

@@ -30,17 +30,32 @@ std::expected<std::int64_t, db::DbError> enqueue(db::Connection& db, std::string
     return db.last_insert_rowid();
 }
 
+std::optional<std::string> event_member(App& app)
+{
+    if (auto live = signed_in_user(app))
+        return live;
+    auto db = app.state.db().lock();
+    auto stored = db::kv_get(*db, db::keys::user_id);
+    if (!stored || stored->empty())
+        return std::nullopt;
+    return stored;
+}
+
 void enqueue_event(App& app, std::string_view action, const nlohmann::json& body)
 {
-    const std::optional<std::string> live_user = signed_in_user(app);
+    enqueue_event_for(app, event_member(app), action, body);
+}
+
+void enqueue_event_for(App& app, const std::optional<std::string>& member, std::string_view action,
+                       const nlohmann::json& body)
+{
+    if (!member || member->empty())
+        return;
     bool written = true;
     {
         auto db = app.state.db().lock();
-        std::optional<std::string> user = live_user ? live_user : db::kv_get(*db, db::keys::user_id);
-        if (!user || user->empty())
-            return;
         const std::int64_t offset = app.state.process().clock_offset.load();
-        written = enqueue(*db, *user, action, body, offset, app.clock.now_unix()).has_value();
+        written = enqueue(*db, *member, action, body, offset, app.clock.now_unix()).has_value();
     }
     if (!written)
         log::write_failed(action);

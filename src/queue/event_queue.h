@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace gx {
@@ -27,5 +29,12 @@ namespace gx::queue {
 /// the last to sign in here, else nobody (then nothing is recorded). Never fails towards the caller; a
 /// failed write loses the event with a line on standard error.
 void enqueue_event(App& app, std::string_view action, const nlohmann::json& body);
+
+/// The member `enqueue_event` records for now; none when nobody has signed in here.
+[[nodiscard]] std::optional<std::string> event_member(App& app);
+
+/// Records an event of `member`, the one whose work caused it; nothing when none.
+void enqueue_event_for(App& app, const std::optional<std::string>& member, std::string_view action,
+                       const nlohmann::json& body);
 
 } // namespace gx::queue

@@ -36,10 +36,17 @@ std::vector<std::string> billable_only(App& app, const std::vector<std::string>&
 
 void report_session_start(App& app, const std::vector<std::string>& font_ids)
 {
+    report_session_start_for(app, event_member(app), font_ids);
+}
+
+void report_session_start_for(App& app, const std::optional<std::string>& member,
+                              const std::vector<std::string>& font_ids)
+{
     std::vector<std::string> billable = billable_only(app, font_ids);
     if (billable.empty())
         return;
-    enqueue_event(app, "session_start", {{"action", "session_start"}, {"font_ids", std::move(billable)}});
+    enqueue_event_for(app, member, "session_start",
+                      {{"action", "session_start"}, {"font_ids", std::move(billable)}});
 }
 
 void report_session_end(App& app, std::string_view reason)

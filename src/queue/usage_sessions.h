@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace gx::queue {
 
 /// Queues the start of use of the fonts just turned on (or restored); nothing when none is billable.
 void report_session_start(App& app, const std::vector<std::string>& font_ids);
+/// The same, for the member whose work turned the fonts on.
+void report_session_start_for(App& app, const std::optional<std::string>& member,
+                              const std::vector<std::string>& font_ids);
 
 /// Queues the end of use of every font of the current member ("quit", "signout", "outdated").
 void report_session_end(App& app, std::string_view reason);

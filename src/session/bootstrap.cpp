@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "commands/app_error.h"
+#include "fonts/moment.h"
 #include "session/member_change.h"
 #include "state/snapshot_updates.h"
 
@@ -43,10 +44,20 @@ void start_sign_in_bootstrap(App& app)
 
 void sign_in_bootstrap(App& app, const BootstrapSteps& steps, const runtime::CancelToken& cancel)
 {
+    auto& running = app.state.process().bootstraps;
+    ++running;
+    struct Ended {
+        std::atomic<int>& running;
+        ~Ended() { --running; }
+    } ended{running};
     hand_over_to_signed_in_member(app, steps);
+    const fonts::Moment moment = fonts::capture_moment(app);
     steps.load_cached_library(app);
 
     auto status = steps.request_status(app, cancel);
+    // Signed out (or quit) while the service was asked: the sign-in is over.
+    if (!fonts::still_holds(app, moment))
+        return;
     if (!status) {
         if (status.error().kind == api::ServiceError::Kind::Offline)
             show_library_offline(app, steps, cancel);

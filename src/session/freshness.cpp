@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "auth/auth_client.h"
 #include "base/saturating.h"
+#include "fonts/moment.h"
 #include "fonts/registration.h"
 #include "queue/usage_sessions.h"
 #include "session/session_store.h"
@@ -98,10 +99,12 @@ std::expected<void, api::ServiceError> refresh_session_from(App& app, std::optio
 
 void expire_session(App& app)
 {
+    fonts::end_moment(app);
     queue::report_session_end(app, "signout");
     (void)delete_refresh_token(app);
-    fonts::unregister_all(app);
     clear_session(app);
+    fonts::end_moment(app);
+    fonts::unregister_all(app);
     state::updates::show_sign_in(app.state.handle(), std::string(session_expired_notice));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "db/kv.h"
+#include "fonts/moment.h"
 #include "queue/signed_in_user.h"
 #include "state/snapshot_updates.h"
 
@@ -28,7 +29,9 @@ void hand_over_to_signed_in_member(App& app, const BootstrapSteps& steps)
         (void)db::kv_set(*db, db::keys::user_id, *member);
         return;
     }
-    // Off the desktop first, so nothing stays registered that no record remembers.
+    // The previous member's work ends here; then off the desktop, so nothing stays
+    // registered that no record remembers.
+    fonts::end_moment(app);
     steps.unregister_all(app);
     {
         auto db = app.state.db().lock();

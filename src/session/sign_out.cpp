@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "auth/auth_client.h"
 #include "db/kv.h"
+#include "fonts/moment.h"
 #include "fonts/registration.h"
 #include "queue/flush_queue.h"
 #include "queue/usage_sessions.h"
@@ -42,14 +43,18 @@ std::expected<void, StoreFailure> end_saved_sign_in(App& app, const runtime::Can
 
 std::expected<void, StoreFailure> sign_out(App& app, const runtime::CancelToken& cancel)
 {
+    // Work under way stops before the end of use is recorded, so none of it follows the end.
+    fonts::end_moment(app);
     queue::report_session_end(app, "signout");
     std::expected<void, StoreFailure> outcome;
     if (deliver_queue_within_limit(app, cancel) == Delivery::Complete)
         outcome = end_saved_sign_in(app, cancel);
     else
         mark_sign_out_pending(app);
-    fonts::unregister_all(app);
     clear_session(app);
+    // Again for work that began while the queue was delivered, the session still held.
+    fonts::end_moment(app);
+    fonts::unregister_all(app);
     state::updates::show_sign_in(app.state.handle(), std::nullopt);
     return outcome;
 }

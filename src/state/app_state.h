@@ -89,6 +89,14 @@ struct ProcessValues {
     std::atomic<std::int64_t> last_status_check{0};
     /// Set once the quit path has started; never cleared.
     std::atomic<bool> quitting{false};
+    /// Set by the outdated screen; this run restores no font after it.
+    std::atomic<bool> outdated{false};
+    /// Set while a restore of the fonts that were on runs.
+    std::atomic<bool> restoring{false};
+    /// How many sign-in bootstraps run now; a status check beside one would race it.
+    std::atomic<int> bootstraps{0};
+    /// Counts the hearts set or cleared here, so a library answer older than one keeps it.
+    std::atomic<std::uint64_t> favourite_changes{0};
 };
 
 /// All shared state of the running program. Each member has its own lock and is

@@ -15,7 +15,7 @@ TEST(AppError, ServiceErrorsMapToTheirCodesAndMessages)
         {ServiceError::unauthorized(), {"unauthorized", "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง"}},
         {ServiceError::busy(), {"busy", "กำลังเปิดฟอนต์อีกตัวอยู่ รอให้เสร็จก่อน"}},
         {ServiceError::deactivate_failed(3), {"deactivate_failed", "ปิดฟอนต์ไม่สำเร็จ 3 ตัว"}},
-        {ServiceError::rate_limited(), {"rate_limited", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่"}},
+        {ServiceError::rate_limited(), {"rate_limited", "ส่งคำขอถี่เกินไป รอสักครู่แล้วลองใหม่"}},
         {ServiceError::server_error("HTTP 502"), {"server_error", "เกิดข้อผิดพลาด: HTTP 502"}},
     };
     for (const auto& [error, expected] : cases)

@@ -143,7 +143,7 @@ TEST_F(FontSteps, AFontOnAsAFreeCopyIsSwitchedOnAgainAsAMemberFont)
     auto member = noto;
     member.source = devservice::FontSource::Sub;
     use_library({member});
-    library::switch_changed_sources(app(), library(), never);
+    library::switch_changed_sources(app(), library(), fonts::capture_moment(app()), never);
     EXPECT_FALSE(fs::exists(paths().free_folder(noto.id)));
     EXPECT_TRUE(fonts::is_intact(app(), fonts::FontSource::Sub, noto.id, 0, user_key()));
     EXPECT_EQ(registered().size(), noto.files.size());
@@ -162,16 +162,33 @@ TEST_F(FontSteps, ASourceChangeThatFailsTurnsTheFontOffOnlyWhenItsFreeCopyIsBrok
     use_library({member});
 
     fault("sub-font:download", devservice::error_answer(500, "internal"));
-    library::switch_changed_sources(app(), library(), never);
+    library::switch_changed_sources(app(), library(), fonts::capture_moment(app()), never);
     EXPECT_EQ(ids_on(), std::vector<std::string>{noto.id}) << "the free copy is still whole";
     EXPECT_EQ(registered().size(), noto.files.size());
 
     fs::remove(paths().free_file(noto.id, 0));
     fault("sub-font:download", devservice::error_answer(500, "internal"));
-    library::switch_changed_sources(app(), library(), never);
+    library::switch_changed_sources(app(), library(), fonts::capture_moment(app()), never);
     EXPECT_TRUE(ids_on().empty());
     EXPECT_TRUE(registered().empty());
     EXPECT_FALSE(row_active(noto.id));
+}
+
+TEST_F(FontSteps, AFontTheLibraryDropsWhileOnIsSwitchedOffWithANotice)
+{
+    use_library({garuda, noto});
+    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
+    ASSERT_TRUE(fonts::activate_font(app(), noto.id, never));
+
+    use_library({noto});
+    library::switch_off_dropped_fonts(app(), library(), fonts::capture_moment(app()));
+    EXPECT_EQ(ids_on(), std::vector<std::string>{noto.id});
+    EXPECT_EQ(registered().size(), noto.files.size()) << "the dropped font left the desktop";
+    EXPECT_EQ(snapshot().notice, "ปิดฟอนต์ที่ไม่อยู่ในคลังแล้ว 1 ตัว");
+    auto ends = queued("session_end");
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back()["reason"], "deactivate");
+    EXPECT_EQ(ends.back()["font_ids"], nlohmann::json::array({garuda.id}));
 }
 
 } // namespace

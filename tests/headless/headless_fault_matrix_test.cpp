@@ -91,6 +91,10 @@ Outcome session_expired()
 }
 Outcome rate_limited()
 {
+    return {"rate_limited", "ส่งคำขอถี่เกินไป รอสักครู่แล้วลองใหม่"};
+}
+Outcome preview_rate_limited()
+{
     return {"rate_limited", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่"};
 }
 Outcome sign_in_rate_limited()
@@ -458,7 +462,7 @@ const Row rows[] = {
     {"usage_event", "sub-font:session_start", 3s, usage_event,
      {kept(), fine(), kept(), kept(), kept(), kept(2), kept(2), fine(0)}},
     {"render", route::render, 30s, render,
-     {offline(), unauthorized(), rate_limited(), server("internal"), server("HTTP 502"), offline(), offline(),
+     {offline(), unauthorized(), preview_rate_limited(), server("internal"), server("HTTP 502"), offline(), offline(),
       server(unknown_answer)}},
     {"ready_preview", "storage:tester-cache", 30s, ready_preview,
      {offline(), fine(), fine(), fine(), fine(), fine(), fine(), fine()}},

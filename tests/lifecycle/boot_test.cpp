@@ -7,18 +7,21 @@
 #include "queue/event_queue.h"
 #include "session/freshness.h"
 #include "session/service_app.h"
+#include "session/sign_out.h"
 #include "state/snapshot_updates.h"
 #include "support/recording_steps.h"
 
 #include <gmock/gmock.h>
 
 #include <ctime>
+#include <future>
 
 namespace gx::testing {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 class BootTest : public ServiceAppTest {
 protected:
@@ -113,6 +116,24 @@ TEST_F(BootTest, ASavedSignInLeadsToTheLibraryThroughTheSignInBootstrap)
             loading_library_shown = true;
     }
     EXPECT_TRUE(loading_library_shown);
+}
+
+TEST_F(BootTest, ASignOutWhileTheSavedSignInIsRenewedWinsOverIt)
+{
+    signed_in_last_time();
+    fault(devservice::route::refresh_grant, devservice::delayed_answer(1500ms));
+    auto booting = std::async(std::launch::async, [&] { boot(); });
+    ASSERT_TRUE(service->wait_for_requests(1, 10s));
+
+    ASSERT_TRUE(session::sign_out(app(), never));
+    booting.get();
+    app().tasks.wait_idle();
+
+    EXPECT_FALSE(held_session()) << "the late answer signs nobody in";
+    // Nothing could be delivered without a session: the next start finishes the sign-out.
+    EXPECT_TRUE(!test->credentials.token() || kv(db::keys::signed_out)) << "the next start would sign in again";
+    EXPECT_EQ(shown().screen, state::Screen::Login);
+    EXPECT_THAT(fake.calls(), IsEmpty());
 }
 
 TEST_F(BootTest, ASavedSignInTheServiceRefusesIsForgotten)

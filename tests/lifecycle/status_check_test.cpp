@@ -4,7 +4,9 @@
 #include "lifecycle/focus_check.h"
 #include "lifecycle/status_check.h"
 
+#include "fonts/moment.h"
 #include "queue/queue_fixture.h"
+#include "session/bootstrap.h"
 #include "state/snapshot_updates.h"
 #include "support/recording_steps.h"
 
@@ -164,6 +166,42 @@ TEST_F(StatusCheckTest, NoFocusCheckBeforeTheBootDecidedTheFirstScreen)
 
     EXPECT_THAT(fake.calls(), IsEmpty());
     EXPECT_EQ(last_check(), 0);
+}
+
+TEST_F(StatusCheckTest, AnAnswerArrivingAfterASignOutSignsNobodyBackIn)
+{
+    sign_in("member");
+    show_offline_library();
+    // The member signs out while the status request is under way.
+    fake.hook = [&](std::string_view call) {
+        if (call != "request_status" || handle().screen() == state::Screen::Login)
+            return;
+        fonts::end_moment(app());
+        app().state.auth().set(std::nullopt);
+        state::updates::show_sign_in(handle(), std::nullopt);
+    };
+
+    check();
+
+    EXPECT_THAT(fake.calls(), ElementsAre("request_status"));
+    EXPECT_EQ(handle().screen(), state::Screen::Login);
+    EXPECT_FALSE(confirmed());
+}
+
+TEST_F(StatusCheckTest, AFocusDuringTheSignInBootstrapStartsNoSecondOne)
+{
+    sign_in("member");
+    state::updates::show_sign_in(handle(), std::nullopt);
+    bool focused = false;
+    fake.hook = [&](std::string_view call) {
+        if (call == "request_status" && !std::exchange(focused, true))
+            focus();
+    };
+
+    session::sign_in_bootstrap(app(), fake.steps(), never);
+
+    EXPECT_EQ(fake.count("request_status"), 1u);
+    EXPECT_EQ(fake.count("restore_with_held_back"), 1u) << "one restore at a time";
 }
 
 } // namespace

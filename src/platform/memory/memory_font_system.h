@@ -3,6 +3,8 @@
 #include "platform/font_system.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <map>
 #include <mutex>
 #include <set>
@@ -21,6 +23,10 @@ public:
         std::error_code error;
         if (refused_.contains(file) || !std::filesystem::is_regular_file(file, error))
             return 0;
+        if (adds_to_refuse_ > 0) {
+            --adds_to_refuse_;
+            return 0;
+        }
         ++registrations_[file];
         return 1;
     }
@@ -37,8 +43,14 @@ public:
     }
     void announce_change() override
     {
-        std::scoped_lock lock(mutex_);
-        ++announcements_;
+        std::function<void()> hook;
+        {
+            std::scoped_lock lock(mutex_);
+            ++announcements_;
+            hook = std::exchange(after_next_announcement_, nullptr);
+        }
+        if (hook)
+            hook();
     }
 
     std::string_view name() const override { return "fontconfig"; }
@@ -48,6 +60,18 @@ public:
     {
         std::scoped_lock lock(mutex_);
         refused_.insert(file);
+    }
+    /// The next `count` files offered are refused, whatever they are.
+    void refuse_next_adds(int count)
+    {
+        std::scoped_lock lock(mutex_);
+        adds_to_refuse_ = count;
+    }
+    /// Runs `hook` once, after the next announcement (a test acts between two batches).
+    void after_next_announcement(std::function<void()> hook)
+    {
+        std::scoped_lock lock(mutex_);
+        after_next_announcement_ = std::move(hook);
     }
     /// How many registrations of the file are in force.
     [[nodiscard]] int registrations(const std::filesystem::path& file) const
@@ -88,6 +112,8 @@ private:
     std::uint64_t add_calls_ = 0;
     std::uint64_t remove_calls_ = 0;
     std::uint64_t announcements_ = 0;
+    int adds_to_refuse_ = 0;
+    std::function<void()> after_next_announcement_;
 };
 
 } // namespace gx::platform
