@@ -21,7 +21,12 @@ struct Moment {
     std::uint64_t generation = 0;
 
     /// Whether nothing has ended the moment since; asked with the registration lock held.
-    [[nodiscard]] bool holds(const SystemFonts::Batch& batch) const { return batch.generation() == generation; }
+    /// Work captured after the quit began (a restore of a sign-in still under way) never
+    /// holds: its refused registrations must not read as files gone.
+    [[nodiscard]] bool holds(const SystemFonts::Batch& batch) const
+    {
+        return !batch.refusing() && batch.generation() == generation;
+    }
 };
 
 [[nodiscard]] Moment capture_moment(App& app);

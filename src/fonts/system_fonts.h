@@ -41,6 +41,8 @@ public:
         unregister_paths(const std::vector<std::filesystem::path>& paths);
 
         [[nodiscard]] std::uint64_t generation() const { return owner_.generation_; }
+        /// Whether the program is ending: no moment holds any more, even one begun after.
+        [[nodiscard]] bool refusing() const { return owner_.refusing_; }
         /// How often the font was switched off in this run.
         [[nodiscard]] std::uint64_t switch_offs(const std::string& font_id) const;
         void count_switch_off(const std::string& font_id) { ++owner_.switch_offs_[font_id]; }

@@ -129,25 +129,49 @@ protected:
         fonts::unregister_all(app());
     }
 
+    /// Garuda and Noto recorded on but not registered, as after a previous run; the
+    /// number of Garuda's session starts so far.
+    std::size_t two_fonts_on_then_off_the_desktop()
+    {
+        use_library({garuda, noto});
+        EXPECT_TRUE(fonts::activate_font(app(), garuda.id, never));
+        EXPECT_TRUE(fonts::activate_font(app(), noto.id, never));
+        fonts::unregister_all(app());
+        return starts_of(garuda.id).size();
+    }
+
+    void expect_both_still_on_and_unbilled(std::size_t starts_before)
+    {
+    EXPECT_EQ(ids_on(), (std::vector<std::string>{garuda.id, noto.id})) << "a quit never switches a font off";
+    EXPECT_TRUE(registered().empty());
+    EXPECT_EQ(starts_of(garuda.id).size(), starts_before) << "nothing is billed after the quit";
+    EXPECT_FALSE(snapshot().notice);
+    }
+
     std::string other_id;
 };
 
 TEST_F(Moments, AQuitDuringTheRestoreKeepsEveryFontRecordedOn)
 {
-    use_library({garuda, noto});
-    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
-    ASSERT_TRUE(fonts::activate_font(app(), noto.id, never));
-    fonts::unregister_all(app());
-    auto starts_before = starts_of(garuda.id).size();
+    const auto starts_before = two_fonts_on_then_off_the_desktop();
 
     // The quit comes right after the first restored font was registered.
     test->fonts.after_next_announcement([this] { quit(); });
     fonts::restore_active_fonts(app(), fonts::IncludeHeldBack::No, never);
 
-    EXPECT_EQ(ids_on(), (std::vector<std::string>{garuda.id, noto.id})) << "a quit never switches a font off";
-    EXPECT_TRUE(registered().empty());
-    EXPECT_EQ(starts_of(garuda.id).size(), starts_before) << "nothing is billed after the quit";
-    EXPECT_FALSE(snapshot().notice);
+    expect_both_still_on_and_unbilled(starts_before);
+}
+
+// A restore the sign-in bootstrap starts while the quit is already under way finds every
+// registration refused; that must not read as files gone.
+TEST_F(Moments, ARestoreThatStartsAfterTheQuitKeepsEveryFontRecordedOn)
+{
+    const auto starts_before = two_fonts_on_then_off_the_desktop();
+
+    quit();
+    fonts::restore_active_fonts(app(), fonts::IncludeHeldBack::No, never);
+
+    expect_both_still_on_and_unbilled(starts_before);
 }
 
 TEST_F(Moments, ASwitchOnThatEndsAfterSignOutLeavesNothingBehind)
