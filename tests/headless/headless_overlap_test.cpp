@@ -8,9 +8,7 @@
 
 #include "db/connection.h"
 #include "fonts/fc_list.h"
-#include "headless/headless_program.h"
-#include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "headless/headless_child_test.h"
 
 #include <devservice/dev_service.h>
 #include <gtest/gtest.h>
@@ -24,7 +22,6 @@ namespace gx {
 namespace {
 
 using nlohmann::json;
-using testing::ChildProcess;
 using namespace std::chrono_literals;
 
 constexpr const char* other_email = "other@glyphix.test";
@@ -82,17 +79,13 @@ std::string end_reason(Transition transition)
     return "";
 }
 
-class HeadlessOverlap : public ::testing::TestWithParam<Cell> {
+class HeadlessOverlap : public testing::HeadlessChildTest, public ::testing::WithParamInterface<Cell> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
-        devservice::Options options;
-        options.demo_data = devservice::DemoData::On;
-        auto made = devservice::DevService::create(options);
-        ASSERT_TRUE(made) << made.error();
-        service = std::move(*made);
+        HeadlessChildTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         auto other = service->add_account(
             {other_email, std::string(devservice::demo_password), devservice::Confirmed::Yes, {}});
         ASSERT_TRUE(other) << other.error();
@@ -106,13 +99,6 @@ protected:
 
     void TearDown() override { quit(); }
 
-    void start()
-    {
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"}, testing::program_environment(xdg, *service));
-        ASSERT_TRUE(started);
-        child.emplace(std::move(*started));
-    }
-
     std::optional<int> quit()
     {
         if (!child)
@@ -123,37 +109,6 @@ protected:
         auto code = child->wait(20s);
         child.reset();
         return code;
-    }
-
-    json read_until(const std::function<bool(const json&)>& done, std::chrono::seconds limit = 30s)
-    {
-        while (auto line = child->read_line(limit)) {
-            auto parsed = json::parse(*line, nullptr, false);
-            EXPECT_FALSE(parsed.is_discarded()) << *line;
-            if (parsed.contains("event"))
-                last_state = parsed["payload"];
-            if (parsed.contains("id"))
-                answered.insert(parsed["id"].get<int>());
-            if (done(parsed))
-                return parsed;
-        }
-        return json();
-    }
-
-    /// Sends a command without waiting for its answer; answers its id.
-    int send(const char* command, json args = json::object())
-    {
-        const int id = next_id++;
-        EXPECT_TRUE(child->write_line(json{{"id", id}, {"command", command}, {"args", std::move(args)}}.dump()));
-        return id;
-    }
-
-    json call(const char* command, json args = json::object())
-    {
-        const int id = send(command, std::move(args));
-        auto answer = read_until([&](const json& line) { return line.value("id", json()) == id; });
-        EXPECT_FALSE(answer.is_null()) << "no answer to " << command;
-        return answer;
     }
 
     /// Reads until every command sent so far has its answer.
@@ -198,12 +153,7 @@ protected:
     /// Waits until the stand-in received one more request of `path` whose body holds `needle`.
     void wait_for_request(std::string_view needle)
     {
-        auto seen = [&] {
-            auto all = service->requests();
-            return std::ranges::count_if(all, [&](const devservice::RecordedRequest& r) {
-                return r.body.find(needle) != std::string::npos;
-            });
-        };
+        auto seen = [&] { return requests_holding(needle); };
         const auto before = seen_requests[std::string(needle)];
         const auto give_up = std::chrono::steady_clock::now() + 20s;
         while (seen() <= before && std::chrono::steady_clock::now() < give_up)
@@ -211,12 +161,14 @@ protected:
         seen_requests[std::string(needle)] = seen();
         ASSERT_GT(seen_requests[std::string(needle)], before) << "no request with " << needle;
     }
-    void note_requests(std::string_view needle)
+    void note_requests(std::string_view needle) { seen_requests[std::string(needle)] = requests_holding(needle); }
+
+    /// How many requests the stand-in received whose body holds `needle`.
+    std::ptrdiff_t requests_holding(std::string_view needle)
     {
         auto all = service->requests();
-        seen_requests[std::string(needle)] = std::ranges::count_if(all, [&](const devservice::RecordedRequest& r) {
-            return r.body.find(needle) != std::string::npos;
-        });
+        return std::ranges::count_if(
+            all, [&](const devservice::RecordedRequest& r) { return r.body.find(needle) != std::string::npos; });
     }
 
     /// The fonts recorded as on and not held back.
@@ -255,16 +207,9 @@ protected:
         return false;
     }
 
-    testing::TempDir folder;
-    testing::XdgFolders xdg{folder.path()};
-    std::unique_ptr<devservice::DevService> service;
-    std::optional<ChildProcess> child;
     std::map<std::string, std::string> names;
     std::map<std::string, std::ptrdiff_t> seen_requests;
-    std::set<int> answered;
     std::string other_id;
-    json last_state;
-    int next_id = 1;
 };
 
 TEST_P(HeadlessOverlap, TheOperationEndsWithItsMomentAndTheRecordsAgree)

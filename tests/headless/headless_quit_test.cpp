@@ -6,9 +6,7 @@
 
 #include "db/connection.h"
 #include "fonts/fc_list.h"
-#include "headless/headless_program.h"
-#include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "headless/headless_child_test.h"
 
 #include <devservice/dev_service.h>
 #include <gtest/gtest.h>
@@ -24,7 +22,6 @@ namespace gx {
 namespace {
 
 using nlohmann::json;
-using testing::ChildProcess;
 using namespace std::chrono_literals;
 
 int quit_cycles()
@@ -51,33 +48,14 @@ const char* name_of(QuitMoment moment)
     return "?";
 }
 
-class HeadlessQuit : public ::testing::Test {
+class HeadlessQuit : public testing::HeadlessChildTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
-        devservice::Options options;
-        options.demo_data = devservice::DemoData::On;
-        auto made = devservice::DevService::create(options);
-        ASSERT_TRUE(made) << made.error();
-        service = std::move(*made);
-    }
-
     void TearDown() override
     {
         if (child) {
             child->kill_now();
             (void)child->wait(5s);
         }
-    }
-
-    void start()
-    {
-        auto started = ChildProcess::start(GLYPHIX_BINARY, {"--headless"}, testing::program_environment(xdg, *service));
-        ASSERT_TRUE(started);
-        child.emplace(std::move(*started));
-        last_state = json();
     }
 
     /// Quits in order, one of the two ways a desktop ends the headless program.
@@ -91,28 +69,6 @@ protected:
         }
         EXPECT_EQ(child->wait(20s), 0);
         child.reset();
-    }
-
-    json read_until(const std::function<bool(const json&)>& done, std::chrono::seconds limit = 30s)
-    {
-        while (auto line = child->read_line(limit)) {
-            auto parsed = json::parse(*line, nullptr, false);
-            EXPECT_FALSE(parsed.is_discarded()) << *line;
-            if (parsed.contains("event"))
-                last_state = parsed["payload"];
-            if (done(parsed))
-                return parsed;
-        }
-        return json();
-    }
-
-    json call(const char* command, json args = json::object())
-    {
-        const int id = next_id++;
-        EXPECT_TRUE(child->write_line(json{{"id", id}, {"command", command}, {"args", std::move(args)}}.dump()));
-        auto answer = read_until([&](const json& line) { return line.value("id", json()) == id; });
-        EXPECT_FALSE(answer.is_null()) << "no answer to " << command;
-        return answer;
     }
 
     /// The library screen with its rows, once the start showed it.
@@ -143,12 +99,6 @@ protected:
         return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(left), {}, '\n'));
     }
 
-    testing::TempDir folder;
-    testing::XdgFolders xdg{folder.path()};
-    std::unique_ptr<devservice::DevService> service;
-    std::optional<ChildProcess> child;
-    json last_state;
-    int next_id = 1;
 };
 
 TEST_F(HeadlessQuit, AQuitAtAnyMomentKeepsEveryFontRecordedOnAndLeavesNoneRegistered)
