@@ -20,6 +20,20 @@ protected:
         // an offset against the real one.
         app().state.process().clock_offset = 0;
     }
+
+    /// A refresh refused for good: the session and the saved sign-in are gone, and the
+    /// sign-in screen says why.
+    template <typename Refreshed>
+    void expect_session_ended(const Refreshed& refreshed)
+    {
+        ASSERT_FALSE(refreshed);
+        EXPECT_EQ(refreshed.error(), api::ServiceError::unauthorized());
+        EXPECT_FALSE(held_session());
+        EXPECT_FALSE(test->credentials.token());
+        auto shown = app().state.handle().snapshot();
+        EXPECT_EQ(shown.screen, state::Screen::Login);
+        EXPECT_EQ(shown.notice, "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง");
+    }
 };
 
 struct BoundaryCase {
@@ -86,15 +100,8 @@ TEST_F(Freshness, KeyringFailureIsAServerErrorWithItsText)
 TEST_F(Freshness, RefusedSavedSignInEndsTheSession)
 {
     service->revoke_sessions(member_email);
-    auto refreshed = session::refresh_session(app(), never);
-    ASSERT_FALSE(refreshed);
-    EXPECT_EQ(refreshed.error(), api::ServiceError::unauthorized());
-    EXPECT_FALSE(held_session());
-    EXPECT_FALSE(test->credentials.token());
-    auto shown = app().state.handle().snapshot();
-    EXPECT_EQ(shown.screen, state::Screen::Login);
-    EXPECT_EQ(shown.notice, "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง");
-    EXPECT_EQ(shown.email, std::nullopt);
+    expect_session_ended(session::refresh_session(app(), never));
+    EXPECT_EQ(app().state.handle().snapshot().email, std::nullopt);
 }
 
 // Every way the real server refuses the refresh token of a session it has ended.
@@ -105,14 +112,7 @@ TEST_P(DeadSessionRefusal, EndsTheSession)
     auto refusal = devservice::real_answer(GetParam());
     ASSERT_TRUE(refusal);
     fault(devservice::route::refresh_grant, *refusal);
-    auto refreshed = session::refresh_session(app(), never);
-    ASSERT_FALSE(refreshed);
-    EXPECT_EQ(refreshed.error(), api::ServiceError::unauthorized());
-    EXPECT_FALSE(held_session());
-    EXPECT_FALSE(test->credentials.token());
-    auto shown = app().state.handle().snapshot();
-    EXPECT_EQ(shown.screen, state::Screen::Login);
-    EXPECT_EQ(shown.notice, "เซสชันหมดอายุ กรุณาเข้าสู่ระบบอีกครั้ง");
+    expect_session_ended(session::refresh_session(app(), never));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeadSessionRefusal,
