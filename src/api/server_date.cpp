@@ -1,6 +1,8 @@
 #include "api/server_date.h"
 
 #include "api/http_date.h"
+#include "app/app.h"
+#include "base/saturating.h"
 
 #include <algorithm>
 
@@ -33,6 +35,11 @@ void note_server_date(const http::Headers& headers, std::int64_t now_unix, std::
     if (!date)
         return;
     clock_offset.store(*date - now_unix);
+}
+
+std::int64_t service_now(App& app)
+{
+    return base::saturating_add(app.clock.now_unix(), app.state.process().clock_offset.load());
 }
 
 } // namespace gx::api

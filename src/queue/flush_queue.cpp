@@ -1,6 +1,7 @@
 #include "queue/flush_queue.h"
 
 #include "api/api_client.h"
+#include "api/server_date.h"
 #include "app/app.h"
 #include "base/saturating.h"
 #include "commands/app_error.h"
@@ -41,8 +42,7 @@ bool is_permanent_refusal(const api::ServiceError& error)
 /// Age on the service's clock: the event's service time against the service's time now.
 std::int64_t age_of(App& app, const QueuedRow& row)
 {
-    const std::int64_t service_now = base::saturating_add(app.clock.now_unix(), app.state.process().clock_offset.load());
-    return base::saturating_sub(service_now, base::saturating_add(row.at_unix, row.offset));
+    return base::saturating_sub(api::service_now(app), base::saturating_add(row.at_unix, row.offset));
 }
 
 /// Removing a row that was delivered or dropped. When the delete fails, going on would read the

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "auth/auth_client.h"
-#include "base/saturating.h"
+#include "api/server_date.h"
 #include "fonts/moment.h"
 #include "fonts/registration.h"
 #include "queue/usage_sessions.h"
@@ -68,9 +68,7 @@ std::expected<void, api::ServiceError> ensure_fresh_session(App& app, const runt
 {
     HeldSession held = held_session(app);
     // The service judges the token by its own clock, which the local one may trail.
-    const std::int64_t service_now =
-        base::saturating_add(app.clock.now_unix(), app.state.process().clock_offset.load());
-    if (held.access_token && stays_valid(held.expires_at, service_now))
+    if (held.access_token && stays_valid(held.expires_at, api::service_now(app)))
         return {};
     auto refreshed = refresh_session_from(app, held.access_token, cancel);
     if (!refreshed)
