@@ -203,16 +203,21 @@ std::expected<void, api::ServiceError> switch_off(App& app, const std::string& f
 {
     // One batch: a restore or a switch-on of this font sees it wholly before or after.
     auto batch = app.system_fonts.batch();
+    if (auto off = switch_off(app, font_id, batch); !off)
+        return off;
+    state::updates::font_off(app.state.handle(), font_id, app.clock.now_unix());
+    return {};
+}
+
+std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id, SystemFonts::Batch& batch)
+{
     batch.count_switch_off(font_id);
     // The end of use is recorded first, also when the font cannot be let go.
     queue::report_session_end(app, {font_id}, "deactivate");
     if (auto removed = unregister_font(app, font_id, batch); !removed)
         return removed;
-    {
-        auto db = app.state.db().lock();
-        (void)record_font_off(*db, font_id, app.clock.now_unix());
-    }
-    state::updates::font_off(app.state.handle(), font_id, app.clock.now_unix());
+    auto db = app.state.db().lock();
+    (void)record_font_off(*db, font_id, app.clock.now_unix());
     return {};
 }
 

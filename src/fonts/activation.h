@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/service_error.h"
+#include "fonts/system_fonts.h"
 #include "runtime/cancel.h"
 
 #include <expected>
@@ -28,6 +29,9 @@ enum class SwitchedOn { On, MomentPassed };
 
 /// Switches a font off; it stays on when the font system cannot let it go.
 [[nodiscard]] std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id);
+/// The same inside a batch the caller holds, without showing the row off.
+[[nodiscard]] std::expected<void, api::ServiceError> switch_off(App& app, const std::string& font_id,
+                                                                SystemFonts::Batch& batch);
 
 /// Switches on again the fonts recorded as on (and, when asked, those held back);
 /// every failure is absorbed and counted in the notice. One restore runs at a time,

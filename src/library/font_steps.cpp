@@ -9,7 +9,6 @@
 #include "fonts/registration.h"
 #include "fonts/store_access.h"
 #include "fonts/vault_files.h"
-#include "queue/usage_sessions.h"
 #include "state/snapshot_updates.h"
 
 #include <cstdio>
@@ -197,12 +196,8 @@ void switch_off_dropped_fonts(App& app, const Library& library, const fonts::Mom
         auto batch = app.system_fonts.batch();
         if (!moment.holds(batch))
             return;
-        queue::report_session_end(app, {row.font_id}, "deactivate");
-        if (!fonts::unregister_font(app, row.font_id, batch))
-            continue;
-        auto db = app.state.db().lock();
-        (void)fonts::record_font_off(*db, row.font_id, app.clock.now_unix());
-        ++closed;
+        if (fonts::switch_off(app, row.font_id, batch))
+            ++closed;
     }
     if (closed > 0)
         state::updates::set_notice(app.state.handle(), "ปิดฟอนต์ที่ไม่อยู่ในคลังแล้ว " + std::to_string(closed) + " ตัว");
