@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* other_email = "other@glyphix.test";
 
-enum class Operation { SwitchOn, Refresh, RestoreAfterSignIn, RestoreAtStart };
-enum class Transition { SignOut, OtherMember, SwitchOff, Quit };
+enum class Operation { SwitchOn, Refresh, RestoreAfterSignIn, RestoreAtStart, StatusCheck };
+enum class Transition { SignOut, SessionExpiry, OtherMember, Outdated, SwitchOff, Quit };
 
 struct Cell {
     Operation operation;
@@ -45,6 +45,8 @@ std::string name_of(Operation operation)
         return "RestoreAfterSignIn";
     case Operation::RestoreAtStart:
         return "RestoreAtStart";
+    case Operation::StatusCheck:
+        return "StatusCheck";
     }
     return "";
 }
@@ -54,6 +56,10 @@ std::string name_of(Transition transition)
     switch (transition) {
     case Transition::SignOut:
         return "SignOut";
+    case Transition::SessionExpiry:
+        return "SessionExpiry";
+    case Transition::Outdated:
+        return "Outdated";
     case Transition::OtherMember:
         return "OtherMember";
     case Transition::SwitchOff:
@@ -69,8 +75,11 @@ std::string end_reason(Transition transition)
 {
     switch (transition) {
     case Transition::SignOut:
+    case Transition::SessionExpiry:
     case Transition::OtherMember:
         return "signout";
+    case Transition::Outdated:
+        return "outdated";
     case Transition::SwitchOff:
         return "deactivate";
     case Transition::Quit:
@@ -252,6 +261,13 @@ TEST_P(HeadlessOverlap, TheOperationEndsWithItsMomentAndTheRecordsAgree)
         start();
         wait_for_request("\"status\"");
         break;
+    case Operation::StatusCheck:
+        switch_on(garuda);
+        note_requests("\"status\"");
+        hold("sub-font:status");
+        ASSERT_TRUE(child->write_line(json{{"window", "focus"}}.dump()));
+        wait_for_request("\"status\"");
+        break;
     }
     if (HasFatalFailure())
         return;
@@ -262,6 +278,17 @@ TEST_P(HeadlessOverlap, TheOperationEndsWithItsMomentAndTheRecordsAgree)
     switch (cell.transition) {
     case Transition::SignOut:
         send("logout");
+        break;
+    case Transition::SessionExpiry:
+        // The next call the service refuses finds the saved sign-in refused too; the held
+        // answer itself is refused when it comes.
+        service->revoke_sessions(devservice::demo_email);
+        send("set_favourite", {{"fontId", garuda}, {"on", true}});
+        break;
+    case Transition::Outdated:
+        // The focus check finds the version too old; a held status answer says so itself.
+        service->set_status({.app_version = "99.0.0", .app_min_version = "99.0.0"});
+        ASSERT_TRUE(child->write_line(json{{"window", "focus"}}.dump()));
         break;
     case Transition::OtherMember:
         ASSERT_TRUE(call("logout").contains("ok"));
@@ -285,8 +312,14 @@ TEST_P(HeadlessOverlap, TheOperationEndsWithItsMomentAndTheRecordsAgree)
         // Long enough for the held answer to arrive and the operation to end.
         std::this_thread::sleep_for(2500ms);
         read_until([](const json&) { return false; }, 1s);
-        if (cell.transition == Transition::SignOut)
-            EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "signed out: nothing on the desktop";
+        if (cell.transition == Transition::SessionExpiry) {
+            EXPECT_EQ(last_state.value("screen", ""), "login") << "the session did not end";
+        } else if (cell.transition == Transition::Outdated) {
+            EXPECT_EQ(last_state.value("screen", ""), "outdated") << "the version was not found too old";
+        }
+        if (cell.transition == Transition::SignOut || cell.transition == Transition::SessionExpiry ||
+            cell.transition == Transition::Outdated)
+            EXPECT_EQ(testing::fc_list_of_program(xdg), "") << "signed out or outdated: nothing on the desktop";
         else
             EXPECT_TRUE(registrations_match_records())
                 << "registered " << listed().size() << ", recorded on " << recorded_on().size();
@@ -318,8 +351,10 @@ TEST_P(HeadlessOverlap, TheOperationEndsWithItsMomentAndTheRecordsAgree)
 std::vector<Cell> cells()
 {
     std::vector<Cell> all;
-    for (auto operation : {Operation::SwitchOn, Operation::Refresh, Operation::RestoreAfterSignIn, Operation::RestoreAtStart})
-        for (auto transition : {Transition::SignOut, Transition::OtherMember, Transition::SwitchOff, Transition::Quit})
+    for (auto operation : {Operation::SwitchOn, Operation::Refresh, Operation::RestoreAfterSignIn,
+                           Operation::RestoreAtStart, Operation::StatusCheck})
+        for (auto transition : {Transition::SignOut, Transition::SessionExpiry, Transition::OtherMember,
+                                Transition::Outdated, Transition::SwitchOff, Transition::Quit})
             if (!(operation == Operation::Refresh && transition == Transition::SwitchOff))
                 all.push_back({operation, transition});
     return all;
