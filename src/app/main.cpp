@@ -1,11 +1,9 @@
 #include "app/app.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/headless/headless_shell.h"
-#include "platform/linux/fontconfig_font_system.h"
-#include "platform/linux/gtk_shell.h"
-#include "platform/linux/secret_credential_store.h"
 #include "runtime/clock.h"
 #include "state/snapshot.h"
 
@@ -25,8 +23,9 @@ Usage: glyphix [--headless | --version | --help]
   --help       print this text and exit
 
 Settings (strongest first): the environment variables GLYPHIX_SERVICE_URL,
-GLYPHIX_API_KEY and GLYPHIX_WEB_URL; the file $XDG_CONFIG_HOME/com.gx.mgr/config.json
-with the keys "service_url", "api_key" and "web_url"; built-in defaults that point
+GLYPHIX_API_KEY and GLYPHIX_WEB_URL; the file com.gx.mgr/config.json in the settings
+folder ($XDG_CONFIG_HOME on Linux, %LOCALAPPDATA% on Windows) with the keys
+"service_url", "api_key" and "web_url"; built-in defaults that point
 at the local stand-in service on http://127.0.0.1:47800.
 GLYPHIX_DEVTOOLS=1 turns on the page's developer tools and context menu.
 )";
@@ -39,10 +38,8 @@ enum class Pushes { EveryChange, OneAFrame };
 int run_program(gx::platform::WindowShell& shell, gx::app::Settings settings, Pushes pushes)
 {
     gx::runtime::SystemClock clock;
-    gx::platform::SecretCredentialStore credentials;
-    gx::platform::FontconfigFontSystem font_system(
-        gx::platform::user_fonts_folder().value_or(std::filesystem::path(".local/share/fonts")));
-    gx::App app(std::move(settings), clock, shell, credentials, font_system);
+    gx::platform::Desktop desktop = gx::platform::open_desktop();
+    gx::App app(std::move(settings), clock, shell, *desktop.credentials, *desktop.fonts);
     if (pushes == Pushes::OneAFrame)
         app.state.handle().pace_pushes(clock, gx::runtime::Millis(16));
     gx::app::Program program(app, gx::platform::data_folder());
@@ -77,14 +74,19 @@ int main(int argc, char** argv)
         gx::app::process_environment(),
         config_folder ? std::optional(*config_folder / "config.json") : std::nullopt);
     if (!settings) {
-        std::fprintf(stderr, "glyphix: %s\n", settings.error().c_str());
+        gx::platform::report_start_failure(settings.error());
         return 2;
     }
 
     if (headless) {
+        gx::platform::use_binary_stdio();
         gx::platform::HeadlessShell shell(std::cin, std::cout);
         return run_program(shell, std::move(*settings), Pushes::EveryChange);
     }
-    gx::platform::GtkShell shell(gx::platform::shell_options_from_environment(settings->web_url));
-    return run_program(shell, std::move(*settings), Pushes::OneAFrame);
+    auto window = gx::platform::open_window(settings->web_url);
+    if (!window) {
+        gx::platform::report_start_failure(window.error());
+        return 1;
+    }
+    return run_program(**window, std::move(*settings), Pushes::OneAFrame);
 }

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "base/path_text.h"
 #include "base/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -62,12 +63,12 @@ std::expected<nlohmann::json, std::string> read_config(const std::filesystem::pa
 {
     std::ifstream in(file);
     if (!in)
-        return std::unexpected("cannot read the settings file " + file.string());
+        return std::unexpected("cannot read the settings file " + base::path_text(file));
     std::stringstream text;
     text << in.rdbuf();
     auto json = nlohmann::json::parse(text.str(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
-        return std::unexpected("the settings file " + file.string() + " is not a JSON object");
+        return std::unexpected("the settings file " + base::path_text(file) + " is not a JSON object");
     return json;
 }
 } // namespace

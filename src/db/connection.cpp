@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include "base/path_text.h"
+
 #include <sqlite3.h>
 
 namespace gx::db {
@@ -91,7 +93,7 @@ std::optional<std::int64_t> Statement::column_optional_int64(int column) const
 std::expected<Connection, DbError> Connection::open(const std::filesystem::path& file)
 {
     sqlite3* raw = nullptr;
-    int code = sqlite3_open_v2(file.string().c_str(), &raw,
+    int code = sqlite3_open_v2(base::path_text(file).c_str(), &raw,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(raw);
     if (code != SQLITE_OK)

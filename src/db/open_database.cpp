@@ -1,5 +1,6 @@
 #include "db/open_database.h"
 
+#include "base/path_text.h"
 #include "db/schema.h"
 
 #include <cstdio>
@@ -40,7 +41,7 @@ std::expected<std::unique_ptr<Db>, std::string> open_database(const std::filesys
     if (file)
         return std::make_unique<Db>(std::move(*file), Db::Storage::File);
     // Say why, so the person can see why nothing of this run is kept.
-    std::string line = "db: ใช้ " + (data_folder / database_file_name).string() + " ไม่ได้ (" + file.error().message +
+    std::string line = "db: ใช้ " + base::path_text(data_folder / database_file_name) + " ไม่ได้ (" + file.error().message +
                        ") — ใช้ฐานข้อมูลในหน่วยความจำแทน ข้อมูลรอบนี้จะไม่ถูกเก็บ\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 

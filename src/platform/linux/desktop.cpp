@@ -1,0 +1,35 @@
+#include "platform/desktop.h"
+
+#include "platform/folders.h"
+#include "platform/linux/fontconfig_font_system.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/secret_credential_store.h"
+
+#include <cstdio>
+
+namespace gx::platform {
+
+Desktop open_desktop()
+{
+    return {
+        .credentials = std::make_unique<SecretCredentialStore>(),
+        .fonts = std::make_unique<FontconfigFontSystem>(
+            user_fonts_folder().value_or(std::filesystem::path(".local/share/fonts"))),
+    };
+}
+
+std::expected<std::unique_ptr<WindowShell>, std::string> open_window(std::string web_url)
+{
+    return std::make_unique<GtkShell>(shell_options_from_environment(std::move(web_url)));
+}
+
+void use_binary_stdio()
+{
+}
+
+void report_start_failure(const std::string& text)
+{
+    std::fprintf(stderr, "glyphix: %s\n", text.c_str());
+}
+
+} // namespace gx::platform

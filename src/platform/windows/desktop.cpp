@@ -1,0 +1,44 @@
+#include "platform/desktop.h"
+
+#include "platform/windows/credential_manager_store.h"
+#include "platform/windows/gdi_font_system.h"
+#include "platform/windows/wide_text.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+namespace gx::platform {
+
+Desktop open_desktop()
+{
+    return {
+        .credentials = std::make_unique<CredentialManagerStore>(),
+        .fonts = std::make_unique<GdiFontSystem>(),
+    };
+}
+
+std::expected<std::unique_ptr<WindowShell>, std::string> open_window(std::string)
+{
+    // The WebView2 window is not part of this build yet; --headless is.
+    return std::unexpected("หน้าต่างของ glyphix บน Windows ยังไม่พร้อมในรุ่นนี้ ใช้ glyphix.exe --headless แทน");
+}
+
+void use_binary_stdio()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void report_start_failure(const std::string& text)
+{
+    std::fprintf(stderr, "glyphix: %s\n", text.c_str());
+    // A start from the Start menu has no console to show standard error.
+    if (GetConsoleWindow() == nullptr)
+        MessageBoxW(nullptr, windows::to_wide(text).c_str(), L"glyphix Font Manager", MB_OK | MB_ICONERROR);
+}
+
+} // namespace gx::platform
