@@ -31,3 +31,19 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= wine)
 endif()
+
+# The WebView2 SDK, restored from NuGet by scripts/build-windows: its header and the
+# loader (WebView2Loader.dll, shipped beside glyphix.exe; the static loader wants the MSVC
+# runtime). WebView2.h includes <EventToken.h>, which mingw spells eventtoken.h.
+set(GLYPHIX_WEBVIEW2_DIR "" CACHE PATH "The SDK's build/native folder (include/WebView2.h, x64/WebView2Loader.dll)")
+if(NOT EXISTS "${GLYPHIX_WEBVIEW2_DIR}/include/WebView2.h")
+  message(FATAL_ERROR "GLYPHIX_WEBVIEW2_DIR has no include/WebView2.h: build with scripts/build-windows")
+endif()
+set(glyphix_webview2_shim ${CMAKE_BINARY_DIR}/webview2-shim)
+file(WRITE ${glyphix_webview2_shim}/EventToken.h "#include <eventtoken.h>\n")
+add_library(glyphix_webview2 SHARED IMPORTED)
+set_target_properties(glyphix_webview2 PROPERTIES
+  IMPORTED_LOCATION ${GLYPHIX_WEBVIEW2_DIR}/x64/WebView2Loader.dll
+  IMPORTED_IMPLIB ${GLYPHIX_WEBVIEW2_DIR}/x64/WebView2Loader.dll.lib)
+target_include_directories(glyphix_webview2 SYSTEM INTERFACE ${GLYPHIX_WEBVIEW2_DIR}/include ${glyphix_webview2_shim})
+target_link_libraries(glyphix_webview2 INTERFACE uuid ole32)

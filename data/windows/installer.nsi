@@ -1,7 +1,7 @@
 ; The members' installer: a per-user install (no administrator rights), a Start-menu entry,
 ; an entry in the installed programs and an uninstaller that keeps the member's data
 ; (the data folder %LOCALAPPDATA%\com.gx.mgr lies outside the install folder).
-;   makensis -DVERSION=x.y.z -DPROGRAM=path\to\glyphix.exe -DOUTFILE=glyphix-setup.exe installer.nsi
+;   makensis -DVERSION=x.y.z -DPROGRAM=glyphix.exe -DLOADER=WebView2Loader.dll -DOUTFILE=glyphix-setup.exe installer.nsi
 
 Unicode true
 Target amd64-unicode
@@ -30,6 +30,7 @@ UninstPage instfiles
 Section "glyphix"
   SetOutPath "$INSTDIR"
   File "/oname=glyphix.exe" "${PROGRAM}"
+  File "/oname=WebView2Loader.dll" "${LOADER}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${APP_NAME}.lnk" "$INSTDIR\glyphix.exe"
 
@@ -47,6 +48,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$SMPROGRAMS\${APP_NAME}.lnk"
   Delete "$INSTDIR\glyphix.exe"
+  Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

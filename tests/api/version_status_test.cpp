@@ -5,6 +5,9 @@
 #include "commands/handlers.h"
 #include "session/service_app.h"
 #include "state/snapshot_updates.h"
+#include "support/case_name.h"
+
+#include <ostream>
 
 namespace gx::testing {
 namespace {
@@ -15,6 +18,12 @@ struct VersionCase {
     const char* text;
     std::optional<Version> version;
 };
+
+// Cases are named after their text (the default prints the object's bytes, a pointer among them).
+void PrintTo(const VersionCase& version, std::ostream* out)
+{
+    *out << case_name(version.text);
+}
 
 class ParseVersion : public ::testing::TestWithParam<VersionCase> {};
 
@@ -45,6 +54,11 @@ struct OutdatedCase {
     std::optional<std::string> min_version;
     bool outdated;
 };
+
+void PrintTo(const OutdatedCase& outdated, std::ostream* out)
+{
+    *out << (outdated.min_version ? case_name(*outdated.min_version) : std::string("no minimum"));
+}
 
 class IsOutdated : public ::testing::TestWithParam<OutdatedCase> {};
 

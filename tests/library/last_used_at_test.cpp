@@ -1,6 +1,10 @@
 #include "library/last_used_at.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace gx::library {
 namespace {
@@ -9,6 +13,12 @@ struct TimeCase {
     const char* text;
     std::optional<std::int64_t> unix_seconds;
 };
+
+// Names each case after its text (the default prints the object's bytes, a pointer among them).
+void PrintTo(const TimeCase& time, std::ostream* out)
+{
+    *out << testing::case_name(time.text);
+}
 
 class LastUsedAt : public ::testing::TestWithParam<TimeCase> {};
 

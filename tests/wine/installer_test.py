@@ -38,7 +38,7 @@ def main():
 
     if subprocess.run(["wine", setup, "/S"]).returncode != 0:
         fail("the silent install failed")
-    for path in (program, uninstaller, shortcut):
+    for path in (program, os.path.join(install, "WebView2Loader.dll"), uninstaller, shortcut):
         if not os.path.isfile(path):
             fail(f"not installed: {path}")
     shown = subprocess.run(["wine", program, "--version"], capture_output=True, text=True).stdout
