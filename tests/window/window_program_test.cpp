@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <thread>
 
 namespace gx {
 namespace {
@@ -150,11 +149,11 @@ TEST_F(WindowProgram, OpensAt1000By720AndDrawsTheFirstScreenInThePageFonts)
     EXPECT_EQ(size->width, 1000);
     EXPECT_EQ(size->height, 720);
 
+    // The placeholder is black and white only; the page's title brings grey edges of text,
+    // in the frame after the placeholder came off (later on a busy machine).
     auto shot = std::filesystem::path(GLYPHIX_SCREENSHOTS) / "window-loading.png";
-    std::this_thread::sleep_for(300ms); // the frame after the placeholder came off
-    ASSERT_TRUE(desktop->screenshot(window, shot));
-    // The placeholder is black and white only; the page's title brings grey edges of text.
-    EXPECT_GT(desktop->coloured_fraction(shot), 0.0005);
+    EXPECT_TRUE(eventually([&] { return desktop->screenshot(window, shot) && desktop->coloured_fraction(shot) > 0.0005; }))
+        << "no page text on the screen";
 
     // WebKit's web process runs inside its bubblewrap sandbox.
     EXPECT_FALSE(descendants_named(program->pid(), "bwrap").empty());
