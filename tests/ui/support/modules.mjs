@@ -3,7 +3,8 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-export const uiDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../ui");
+export const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const uiDir = path.join(repoDir, "ui");
 const require = createRequire(path.join(uiDir, "package.json"));
 
 export const { chromium } = require("playwright-core");
