@@ -21,8 +21,9 @@ void set_local_favourite(App& app, const std::string& font_id, bool on)
             library.favourites.push_back(font_id);
         return library;
     });
-    write_library_cache(app, changed);
+    // The row first: rewriting the offline copy of a big library takes longer than a frame.
     state::updates::favourite_mark(app.state.handle(), font_id, on);
+    write_library_cache(app, changed);
 }
 
 std::expected<void, commands::AppError> set_favourite(App& app, const std::string& font_id, bool on,
