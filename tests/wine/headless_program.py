@@ -87,15 +87,6 @@ def fail(message):
     sys.exit(1)
 
 
-def windows_folder(variable):
-    """A Windows folder of the prefix as a Linux path."""
-    shown = subprocess.run(["wine", "cmd", "/c", f"echo %{variable}%"], capture_output=True, text=True,
-                           check=True).stdout.strip()
-    return subprocess.run(["winepath", "-u", shown], capture_output=True, text=True, check=True).stdout.strip()
-
-
-
-
 def start_standin(program):
     """The stand-in with its demo accounts on a free loopback port, and its address."""
     service = subprocess.Popen([program, "--port", "0", "--quiet", "--api-key", KEY], stdout=subprocess.PIPE,
@@ -107,7 +98,12 @@ def start_standin(program):
 
 
 def windows_folder(variable):
-    """A Windows folder of the prefix as a Linux path."""
+    """A Windows folder of the prefix as a Linux path, made if the prefix has none yet (winepath
+    cannot name a path whose parent is missing)."""
     shown = subprocess.run(["wine", "cmd", "/c", f"echo %{variable}%"], capture_output=True, text=True,
                            check=True).stdout.strip()
-    return subprocess.run(["winepath", "-u", shown], capture_output=True, text=True, check=True).stdout.strip()
+    subprocess.run(["wine", "cmd", "/c", "mkdir", shown], capture_output=True)
+    found = subprocess.run(["winepath", "-u", shown], capture_output=True, text=True)
+    if found.returncode != 0 or not found.stdout.strip():
+        fail(f"winepath could not name {shown}: {found.stderr.strip()!r}")
+    return found.stdout.strip()

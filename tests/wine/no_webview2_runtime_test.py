@@ -5,7 +5,7 @@ member has read it.
 
     no_webview2_runtime_test.py GLYPHIX_EXE
 
-Run inside scripts/test-env (for its Xvfb display) within scripts/wine-ctest.
+Run within scripts/wine-ctest, whose Xvfb display it uses.
 """
 
 import subprocess
