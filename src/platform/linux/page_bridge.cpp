@@ -3,6 +3,7 @@
 #include "base/json_text.h"
 #include "platform/linux/glib_ptr.h"
 #include "platform/linux/main_thread.h"
+#include "platform/page_policy.h"
 #include "platform/shell_envelope.h"
 
 #include <webkit/webkit.h>
@@ -44,13 +45,6 @@ void add_page_script(WebKitUserContentManager* manager, const std::string& sourc
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page_only, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
-}
-
-std::string settings_script(const std::string& web_url)
-{
-    nlohmann::json settings = {{"webUrl", web_url}};
-    return "window.gxSettings = Object.freeze(" +
-           base::json_text(settings) + ");";
 }
 
 /// The reply to one message, kept until the back end answers; returned on the window's thread.
@@ -130,7 +124,7 @@ void on_shown_message(WebKitUserContentManager*, JSCValue* value, gpointer data)
 PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& web_url, PageBridgeEvents events)
     : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))), events_(std::move(events))
 {
-    add_page_script(manager_, settings_script(web_url));
+    add_page_script(manager_, page_settings_script(web_url));
     add_page_script(manager_, first_screen_script);
 
     command_handler_ = g_signal_connect(manager_, "script-message-with-reply-received::gx",

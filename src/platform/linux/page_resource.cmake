@@ -4,15 +4,8 @@
 find_program(GLYPHIX_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 set(page_resource_dir ${CMAKE_CURRENT_BINARY_DIR}/page_resource)
 
-if(TARGET glyphix_ui)
-  set(page_root ${GLYPHIX_UI_DIST})
-  set(page_files ${GLYPHIX_UI_FILES})
-else()
-  set(page_root ${page_resource_dir}/stand_in)
-  set(page_files index.html)
-  file(WRITE ${page_root}/index.html
-       "<!doctype html><meta charset=utf-8><title>glyphix | Font Manager</title><p>The page was not built (GLYPHIX_UI=OFF).</p>\n")
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/page_files.cmake)
+glyphix_page_files(${page_resource_dir}/stand_in)
 
 set(page_xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/com/gx/mgr/page\">\n")
 foreach(file IN LISTS page_files)

@@ -1,6 +1,7 @@
 #include "platform/linux/page_scheme.h"
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/page_policy.h"
 
 #include <webkit/webkit.h>
 
@@ -15,23 +16,6 @@ namespace gx::platform {
 
 namespace {
 
-std::string_view content_type_of(std::string_view path)
-{
-    struct Type {
-        std::string_view extension;
-        std::string_view content_type;
-    };
-    static constexpr Type types[] = {
-        {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"}, {".woff2", "font/woff2"},
-        {".svg", "image/svg+xml"}, {".png", "image/png"},
-    };
-    for (const auto& type : types)
-        if (path.ends_with(type.extension))
-            return type.content_type;
-    return "application/octet-stream";
-}
-
 void refuse(WebKitURISchemeRequest* request, const char* why)
 {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why));
@@ -45,11 +29,9 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data)
         refuse(request, "not part of the page");
         return;
     }
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    if (path.empty() || path == "/")
-        path = "/index.html";
-    // Resource paths are plain keys, but nothing that looks like a way up is looked up.
-    if (path.find("..") != std::string::npos || path.find('\\') != std::string::npos) {
+    const char* asked = webkit_uri_scheme_request_get_path(request);
+    std::string path = page_file_key(asked ? asked : "");
+    if (path.empty()) {
         refuse(request, "not part of the page");
         return;
     }
@@ -65,7 +47,7 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data)
 
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-    std::string content_type(content_type_of(path));
+    std::string content_type(page_content_type(path));
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

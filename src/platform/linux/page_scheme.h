@@ -15,12 +15,6 @@ inline constexpr const char* page_start_url = "glyphix://app/index.html";
 /// Paths inside the GResource are this prefix plus the path of the address.
 inline constexpr std::string_view page_resource_prefix = "/com/gx/mgr/page";
 
-/// The page may load only itself (and data: images and fonts); it talks to the back
-/// end through the message handler, which needs no network origin.
-inline constexpr const char* page_content_security_policy =
-    "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
-    "connect-src 'self';";
-
 /// The page compiled into the program.
 GResource* compiled_in_page();
 

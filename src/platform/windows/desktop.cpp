@@ -3,6 +3,7 @@
 #include "platform/windows/credential_manager_store.h"
 #include "platform/windows/gdi_font_system.h"
 #include "platform/windows/webview2_runtime.h"
+#include "platform/windows/webview2_shell.h"
 #include "platform/windows/wide_text.h"
 
 #include <windows.h>
@@ -11,6 +12,8 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace gx::platform {
 
@@ -22,14 +25,17 @@ Desktop open_desktop()
     };
 }
 
-std::expected<std::unique_ptr<WindowShell>, std::string> open_window(std::string)
+std::expected<std::unique_ptr<WindowShell>, std::string> open_window(std::string web_url)
 {
     if (!windows::webview2_runtime_version())
         return std::unexpected("เปิดหน้าต่างไม่ได้: เครื่องนี้ยังไม่มี Microsoft Edge WebView2 Runtime "
                                "ติดตั้งได้จาก https://go.microsoft.com/fwlink/p/?LinkId=2124703 "
                                "แล้วเปิด glyphix อีกครั้ง");
-    // The WebView2 window is not part of this build yet; --headless is.
-    return std::unexpected("หน้าต่างของ glyphix บน Windows ยังไม่พร้อมในรุ่นนี้ ใช้ glyphix.exe --headless แทน");
+    const char* tools = std::getenv("GLYPHIX_DEVTOOLS");
+    return std::make_unique<windows::WebView2Shell>(windows::WebView2ShellOptions{
+        .web_url = std::move(web_url),
+        .developer_tools = tools && std::string_view(tools) == "1",
+    });
 }
 
 void use_binary_stdio()
