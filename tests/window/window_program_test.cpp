@@ -92,13 +92,17 @@ protected:
                 {"GLYPHIX_TRACE_STARTUP", "1"}};
     }
 
-    /// Starts `glyphix` with its standard error on the pipe the test reads.
-    std::optional<ChildProcess> start(std::map<std::string, std::string> extra = {}) const
+    /// Starts `glyphix` with its standard error on the pipe the test reads. The test
+    /// session's renderer settings stay unless `as_members_start_it`.
+    std::optional<ChildProcess> start(std::map<std::string, std::string> extra = {},
+                                      bool as_members_start_it = false) const
     {
         auto env = environment();
         for (auto& [key, value] : extra)
             env[key] = value;
-        return ChildProcess::start("/bin/sh", {"-c", "exec \"$0\" 2>&1", GLYPHIX_BINARY}, env);
+        const char* script = as_members_start_it ? "unset GSK_RENDERER WEBKIT_DISABLE_COMPOSITING_MODE; exec \"$0\" 2>&1"
+                                                 : "exec \"$0\" 2>&1";
+        return ChildProcess::start("/bin/sh", {"-c", script, GLYPHIX_BINARY}, env);
     }
 
     /// Starts the program and waits until the page has drawn its first screen.
@@ -205,6 +209,25 @@ INSTANTIATE_TEST_SUITE_P(
                                      ASSERT_EQ(std::system(command.c_str()), 0);
                                  }}),
     [](const auto& route) { return std::string(route.param.name); });
+
+// Xvfb has Mesa's software GL only: started with no renderer settings, as members start
+// it, the program takes the path that suits software GL by itself and still draws its page.
+TEST_F(WindowProgram, OnSoftwareGlItChoosesTheSoftwarePathItself)
+{
+    auto started = start({}, true);
+    ASSERT_TRUE(started);
+    program.emplace(std::move(*started));
+    auto rendering = read_until("startup: rendering");
+    ASSERT_TRUE(rendering) << output;
+    EXPECT_NE(rendering->find(" software renderer="), std::string::npos) << *rendering;
+    EXPECT_NE(rendering->find("llvmpipe"), std::string::npos) << *rendering;
+    ASSERT_TRUE(read_until("startup: first_screen")) << output;
+    ASSERT_TRUE(eventually([&] { return desktop->windows_titled(title).size() == 1; }));
+    window = desktop->windows_titled(title).front();
+    auto shot = std::filesystem::path(GLYPHIX_SCREENSHOTS) / "window-software-path.png";
+    EXPECT_TRUE(eventually([&] { return desktop->screenshot(window, shot) && desktop->coloured_fraction(shot) > 0.0005; }))
+        << "no page text on the screen";
+}
 
 TEST_F(WindowProgram, TerminationSignalsRunTheQuitPathAndExitWithZero)
 {

@@ -3,7 +3,10 @@
 #include "platform/folders.h"
 #include "platform/linux/fontconfig_font_system.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/rendering_path.h"
 #include "platform/linux/secret_credential_store.h"
+
+#include <gtk/gtk.h>
 
 #include <cstdio>
 
@@ -20,7 +23,15 @@ Desktop open_desktop()
 
 std::expected<std::unique_ptr<WindowShell>, std::string> open_window(std::string web_url)
 {
-    return std::make_unique<GtkShell>(shell_options_from_environment(std::move(web_url)));
+    // GTK starts once: a failed start is not tried again (a second try would report success).
+    if (!gtk_init_check())
+        return std::unexpected(std::string(no_display_text));
+    GtkShellOptions options = shell_options_from_environment(std::move(web_url));
+    // Chosen while the program has no other thread yet.
+    RenderingPath path = choose_rendering_path();
+    options.software_rendering = path.software;
+    options.renderer = std::move(path.renderer);
+    return std::make_unique<GtkShell>(std::move(options));
 }
 
 void use_binary_stdio()

@@ -95,6 +95,7 @@ void GtkShell::Running::open_page()
     options.web_url = shell.options_.web_url;
     options.developer_extras = shell.options_.developer_extras;
     options.trace_paints = shell.options_.trace_paints;
+    options.software_rendering = shell.options_.software_rendering;
     PageBridgeEvents bridge;
     bridge.on_command = [this](const std::string& name, const nlohmann::json& args, Responder respond) {
         if (ending) {
@@ -192,9 +193,7 @@ GtkShell::~GtkShell() = default;
 int GtkShell::run(ShellEvents& events)
 {
     if (!gtk_init_check()) {
-        std::fputs("glyphix: cannot open the window: no display (DISPLAY or WAYLAND_DISPLAY); "
-                   "run with --headless for the terminal interface\n",
-                   stderr);
+        std::fprintf(stderr, "glyphix: %s\n", no_display_text);
         return 1;
     }
     // Without a session bus WebKit can end up without its sandbox; never start it so.
@@ -203,6 +202,8 @@ int GtkShell::run(ShellEvents& events)
 
     running_ = std::make_unique<Running>(*this, events);
     Running& running = *running_;
+    running.trace("rendering", std::string(options_.software_rendering ? " software" : " gpu") + " renderer=" +
+                                   (options_.renderer.empty() ? "none" : options_.renderer));
     running.application = gtk_application_new(options_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_object_set(running.application, "register-session", TRUE, nullptr);
     g_signal_connect(running.application, "startup", G_CALLBACK(on_startup), &running);

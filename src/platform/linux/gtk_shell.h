@@ -10,6 +10,9 @@
 
 namespace gx::platform {
 
+inline constexpr const char* no_display_text =
+    "cannot open the window: no display (DISPLAY or WAYLAND_DISPLAY); run with --headless for the terminal interface";
+
 struct GtkShellOptions {
     std::string application_id = "com.gx.mgr";
     /// The web site's base address, handed to the page as window.gxSettings.webUrl.
@@ -22,6 +25,10 @@ struct GtkShellOptions {
     bool trace_startup = false;
     /// Paint timings from inside the page for the benchmarks (GLYPHIX_TRACE_PAINTS=1).
     bool trace_paints = false;
+    /// The page is drawn without WebKit's compositor (software GL or none; see rendering_path.h).
+    bool software_rendering = false;
+    /// The display's GL renderer, for the start-up trace.
+    std::string renderer;
 };
 
 /// The desktop window: a GtkApplication (one instance per desktop session; a second

@@ -21,6 +21,8 @@ struct PageViewOptions {
     bool developer_extras = false;
     /// Paint timings from inside the page on standard error (GLYPHIX_TRACE_PAINTS=1).
     bool trace_paints = false;
+    /// Without WebKit's compositor, for software GL.
+    bool software_rendering = false;
 };
 
 /// The web view that shows the page. Navigation away from the page never happens

@@ -1,0 +1,55 @@
+#include "platform/linux/rendering_path.h"
+
+#include "platform/linux/glib_ptr.h"
+
+#include <epoxy/gl.h>
+#include <gtk/gtk.h>
+
+#include <array>
+#include <string_view>
+
+namespace gx::platform {
+
+namespace {
+
+bool is_software_renderer(std::string_view renderer)
+{
+    // Mesa's CPU drivers, as they name themselves in GL_RENDERER.
+    constexpr std::array<std::string_view, 4> software = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
+    for (auto name : software)
+        if (renderer.find(name) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+/// GL_RENDERER of a context on the default display; empty without GL.
+std::string display_gl_renderer()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return {};
+    GError* raw = nullptr;
+    GObjectPtr<GdkGLContext> context(gdk_display_create_gl_context(display, &raw));
+    GErrorPtr error(raw);
+    if (!context || !gdk_gl_context_realize(context.get(), nullptr))
+        return {};
+    gdk_gl_context_make_current(context.get());
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    gdk_gl_context_clear_current();
+    return renderer;
+}
+
+} // namespace
+
+RenderingPath choose_rendering_path()
+{
+    RenderingPath path;
+    path.renderer = display_gl_renderer();
+    path.software = path.renderer.empty() || is_software_renderer(path.renderer);
+    if (path.software)
+        g_setenv("GSK_RENDERER", "cairo", FALSE);
+    return path;
+}
+
+} // namespace gx::platform
