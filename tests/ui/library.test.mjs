@@ -299,7 +299,7 @@ describe("update bar and toast", () => {
       await page.getByText("มีเวอร์ชันใหม่ 0.3.0 · ติดตั้งทับได้เลย ไม่ต้องลบของเก่า", { exact: true }).waitFor();
       await page.getByRole("button", { name: "เปิดหน้าดาวน์โหลด" }).click();
       await page.getByRole("button", { name: "ปิดการแจ้งเตือนเวอร์ชันใหม่" }).click();
-      await expectSoon(() => backend.calls.filter((c) => c.command !== "get_state" && c.command !== "preview"), [
+      await expectSoon(() => backend.calls.filter((c) => !["get_state", "preview", "font_details"].includes(c.command)), [
         { command: "open_external", args: { target: "download" } },
         { command: "dismiss_update", args: {} },
       ]);

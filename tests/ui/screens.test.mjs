@@ -49,6 +49,35 @@ function preview(args, backend) {
   );
 }
 
+/** Styles of a stored font as the program reads them; the second row lacks a character of the sample. */
+const STYLES = [
+  { name: "Garuda.otf", weight: "regular", style: "Regular" },
+  { name: "Garuda-Bold.otf", weight: "bold", style: "Bold" },
+  { name: "Garuda-Oblique.otf", weight: "oblique", style: "Oblique" },
+  { name: "Garuda-BoldOblique.otf", weight: "bold-oblique", style: "Bold Oblique" },
+];
+
+function fontDetails(args, backend) {
+  const at = backend.state.fonts.findIndex((f) => f.id === args.font_id);
+  if (at === 0) return ok({ files: STYLES, covers: { thai: true, latin: true, digits: true }, missing: [] });
+  return ok({ files: [{ name: "font.ttf", weight: "regular", style: null }], covers: null, missing: at === 1 ? ["ฤ", "ๅ"] : null });
+}
+
+function styledPreview(args, backend) {
+  if (args.weight === undefined) return preview(args, backend);
+  return ok(
+    previewImage({
+      text: args.text ?? "เป็นมนุษย์สุดประเสริฐเลิศคุณค่า",
+      width: 1400,
+      height: 110,
+      weight: args.weight.includes("bold") ? "bold" : "normal",
+      slant: args.weight.includes("oblique") ? "oblique" : "normal",
+    }),
+  );
+}
+
+const CLASH = "มีฟอนต์ชื่อเดียวกันในเครื่องอยู่แล้ว: Garuda จาก /usr/share/fonts/truetype/tlwg โปรแกรมอื่นจะเลือกตัวนั้น";
+
 const LIBRARY = { ...SIGNED_IN, fonts: FONTS, busy_font: { font_id: FONTS[2].id, done: 2, total: 4 } };
 
 async function previewsShown(page) {
@@ -106,6 +135,26 @@ const SCREENS = [
     options: { state: { ...LIBRARY, busy_font: null, update_version: "0.3.0" }, handlers: { preview } },
     ready: async (page) => {
       await page.getByRole("button", { name: "ปิดการแจ้งเตือนเวอร์ชันใหม่" }).waitFor();
+      await previewsShown(page);
+    },
+  },
+  {
+    name: "library-styles",
+    options: {
+      state: {
+        ...LIBRARY,
+        busy_font: null,
+        fonts: [{ ...FONTS[0], ready: { styles: 4, problems: [], clash: CLASH } }, ...FONTS.slice(1)],
+      },
+      handlers: { preview: styledPreview, font_details: fontDetails },
+    },
+    ready: async (page) => {
+      await page.getByRole("button", { name: "ดูทุกสไตล์ Garuda" }).click();
+      await until(
+        () => page.locator(".style-panel .preview-image").evaluateAll((images) => images.length === 4 && images.every((i) => i.complete && i.style.height)),
+        { what: "the styles' previews drawn" },
+      );
+      await page.locator(".missing-characters").waitFor();
       await previewsShown(page);
     },
   },

@@ -13,6 +13,17 @@ export interface FontEntry {
   recent: boolean;
   last_used: number | null;
   free: boolean;
+  /** What the desktop's font system offers from the font's files; only on rows that are on. */
+  ready: ReadyFont | null;
+}
+
+export interface ReadyFont {
+  /** Styles the font system reads from the font's files. */
+  styles: number;
+  /** Files read as another family, or not readable at all (Thai text from the program). */
+  problems: string[];
+  /** A same-named font already on the computer (Thai text from the program). */
+  clash: string | null;
 }
 
 export interface BusyFont {

@@ -36,6 +36,7 @@ export function font(changes = {}) {
     recent: false,
     last_used: null,
     free: false,
+    ready: null,
     ...changes,
   };
 }
@@ -70,11 +71,11 @@ export function library(n, changes = () => ({})) {
 export const SIGNED_IN = { screen: "library", email: "member@glyphix.app" };
 
 /** A preview as the renderer makes it: a sample line at double resolution. */
-export function previewImage({ text = "ตัวอย่าง", family = "Garuda", width = 1600, height = 120 } = {}) {
+export function previewImage({ text = "ตัวอย่าง", family = "Garuda", width = 1600, height = 120, weight = "normal", slant = "normal" } = {}) {
   const escaped = text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
   const svg =
     `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}">` +
-    `<text x="4" y="${Math.round(height * 0.7)}" font-family="${family}" font-size="${Math.round(height * 0.52)}" fill="#080808">${escaped}</text>` +
+    `<text x="4" y="${Math.round(height * 0.7)}" font-family="${family}" font-size="${Math.round(height * 0.52)}" font-weight="${weight}" font-style="${slant}" fill="#080808">${escaped}</text>` +
     `</svg>`;
   return `data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}`;
 }

@@ -1,10 +1,9 @@
-import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { BusyFont, FontEntry } from "../snapshot";
 import { FontRow } from "./font-row";
 import { NearViewport, NearViewportContext } from "./near-viewport";
+import { rowAt, RowHeights, RowHeightsContext, rowOffsets, startOf } from "./row-heights";
 
-/** Every row has the same height, so the rows near the visible part can be computed. */
-export const ROW_HEIGHT = 160;
 /** Rows are kept rendered this far beyond the visible part; more than the preview margin. */
 const OVERSCAN_PX = 480;
 const PREVIEW_MARGIN_PX = 200;
@@ -28,35 +27,64 @@ interface Range {
   last: number;
 }
 
-function rangeFor(scrollTop: number, height: number): Range {
+function rangeFor(offsets: Float64Array, scrollTop: number, height: number): Range {
+  if (offsets.length < 2) return { first: 0, last: 0 };
   return {
-    first: Math.max(0, Math.floor((scrollTop - OVERSCAN_PX) / ROW_HEIGHT)),
-    last: Math.ceil((scrollTop + height + OVERSCAN_PX) / ROW_HEIGHT),
+    first: rowAt(offsets, scrollTop - OVERSCAN_PX),
+    last: rowAt(offsets, scrollTop + height + OVERSCAN_PX) + 1,
   };
 }
 
-/** The library rows; only those near the visible part exist in the page, so thousands stay smooth. */
+/**
+ * The library rows; only those near the visible part exist in the page, so thousands
+ * stay smooth. Rows are measured as they are shown (an opened row, a row with notes
+ * is taller); the others count as ROW_HEIGHT until then.
+ */
 export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, reconnects, roomBelow, onFavourite, onSwitch }: FontListProps) {
   const scroller = useRef<HTMLDivElement>(null);
-  const [range, setRange] = useState<Range>(() => rangeFor(0, window.innerHeight));
+  const [heights] = useState(() => new RowHeights());
+  const [measured, setMeasured] = useState(0);
+  const offsets = useMemo(() => rowOffsets(fonts, heights), [fonts, measured]);
+  const [range, setRange] = useState<Range>(() => rangeFor(offsets, 0, window.innerHeight));
   const [watcher, setWatcher] = useState<NearViewport | null>(null);
+  const [opened, setOpened] = useState<ReadonlySet<string>>(() => new Set());
+
+  // What the observers read between renders.
+  const latest = useRef({ fonts, offsets });
+  latest.current = { fonts, offsets };
+  /** Growth of rows wholly above the visible part, to scroll by so the view stays still. */
+  const shift = useRef(0);
 
   const measure = () => {
     const element = scroller.current;
     if (!element) return;
-    const next = rangeFor(element.scrollTop, element.clientHeight);
+    const next = rangeFor(latest.current.offsets, element.scrollTop, element.clientHeight);
     setRange((prev) => (prev.first === next.first && prev.last === next.last ? prev : next));
   };
 
-  // A shorter list may pull the scroll position back; measure again rather than
-  // count on every engine to report that as a scroll.
-  useLayoutEffect(measure, [fonts.length]);
+  // New rows or new heights: keep the view still, then see which rows it shows. A shorter
+  // list may pull the scroll position back; measure again rather than count on every
+  // engine to report that as a scroll.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (element && shift.current !== 0) element.scrollTop += shift.current;
+    shift.current = 0;
+    measure();
+  }, [offsets]);
 
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
     const near = new NearViewport(element, PREVIEW_MARGIN_PX);
     setWatcher(near);
+    heights.onChange((changes) => {
+      const { fonts: rows, offsets: starts } = latest.current;
+      for (const change of changes) {
+        const index = rows.findIndex((font) => font.id === change.id);
+        if (index >= 0 && startOf(starts, index) + change.from <= element.scrollTop) shift.current += change.to - change.from;
+      }
+      setMeasured((count) => count + 1);
+    });
     const resize = new ResizeObserver(measure);
     resize.observe(element);
     element.addEventListener("scroll", measure, { passive: true });
@@ -65,7 +93,16 @@ export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, re
       element.removeEventListener("scroll", measure);
       resize.disconnect();
       near.disconnect();
+      heights.disconnect();
     };
+  }, []);
+
+  const onToggleStyles = useCallback((id: string) => {
+    setOpened((prev) => {
+      const next = new Set(prev);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
   }, []);
 
   const last = Math.min(range.last, fonts.length);
@@ -77,13 +114,15 @@ export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, re
       <FontRow
         key={font.id}
         font={font}
-        top={index * ROW_HEIGHT}
+        top={startOf(offsets, index)}
         position={index + 1}
         setSize={fonts.length}
         busyFont={busyFont}
         listDisabled={disabled}
         testerText={testerText}
         reconnects={reconnects}
+        stylesOpen={opened.has(font.id)}
+        onToggleStyles={onToggleStyles}
         onFavourite={onFavourite}
         onSwitch={onSwitch}
       />,
@@ -93,9 +132,11 @@ export function FontList({ fonts, labelledBy, busyFont, disabled, testerText, re
   return (
     <div ref={scroller} class={disabled ? "font-list font-list-disabled" : "font-list"}>
       <NearViewportContext.Provider value={watcher}>
-        <ul class="font-rows" aria-labelledby={labelledBy} aria-busy={disabled} style={{ height: `${fonts.length * ROW_HEIGHT}px` }}>
-          {rows}
-        </ul>
+        <RowHeightsContext.Provider value={heights}>
+          <ul class="font-rows" aria-labelledby={labelledBy} aria-busy={disabled} style={{ height: `${startOf(offsets, fonts.length)}px` }}>
+            {rows}
+          </ul>
+        </RowHeightsContext.Provider>
         {roomBelow && <div class="font-list-room" aria-hidden="true" />}
       </NearViewportContext.Provider>
     </div>

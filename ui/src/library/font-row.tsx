@@ -1,8 +1,13 @@
 import { useRef } from "preact/hooks";
-import { HeartIcon } from "../common/icons";
+import { ChevronDownIcon, HeartIcon } from "../common/icons";
 import type { BusyFont, FontEntry } from "../snapshot";
+import { MissingCharacters } from "./missing-characters";
 import { useNearViewport } from "./near-viewport";
 import { PreviewBox } from "./preview-box";
+import { ReadyWarnings } from "./ready-warnings";
+import { useRowHeight } from "./row-heights";
+import { StylePanel } from "./style-panel";
+import { useFontDetails } from "./use-font-details";
 
 export interface FontRowProps {
   font: FontEntry;
@@ -13,6 +18,8 @@ export interface FontRowProps {
   listDisabled: boolean;
   testerText: string;
   reconnects: number;
+  stylesOpen: boolean;
+  onToggleStyles: (fontId: string) => void;
   onFavourite: (font: FontEntry) => void;
   onSwitch: (font: FontEntry) => void;
 }
@@ -27,12 +34,24 @@ function byline(font: FontEntry): string {
   return items.filter((item) => item).join(" · ");
 }
 
+function statusText(font: FontEntry, fetching: BusyFont | null): string | null {
+  if (fetching) return "กำลังดึง " + fetching.done + "/" + fetching.total + "…";
+  if (font.file_count === 0) return "ยังไม่มีไฟล์";
+  if (font.ready) return "พร้อมใช้ " + font.ready.styles + " สไตล์";
+  return null;
+}
+
 export function FontRow(props: FontRowProps) {
-  const { font, top, position, setSize, busyFont, listDisabled, testerText, reconnects, onFavourite, onSwitch } = props;
+  const { font, top, position, setSize, busyFont, listDisabled, testerText, reconnects, stylesOpen } = props;
   const row = useRef<HTMLLIElement>(null);
   const near = useNearViewport(row);
+  useRowHeight(row, font.id);
+  const details = useFontDetails(font, testerText, near, reconnects);
   const fetching = busyFont !== null && busyFont.font_id === font.id ? busyFont : null;
+  const status = statusText(font, fetching);
   const favourite = font.is_favourite;
+  const panelId = "styles-" + font.id;
+  const missing = details.shown && "value" in details.shown ? details.shown.value.missing : null;
 
   return (
     <li ref={row} class="font-row" style={{ top: `${top}px` }} aria-posinset={position} aria-setsize={setSize}>
@@ -42,15 +61,32 @@ export function FontRow(props: FontRowProps) {
           <span class="byline">{byline(font)}</span>
         </p>
         <div class="row-controls">
-          {fetching && <span class="row-status">{"กำลังดึง " + fetching.done + "/" + fetching.total + "…"}</span>}
-          {!fetching && font.file_count === 0 && <span class="row-status">ยังไม่มีไฟล์</span>}
+          {status && <span class="row-status">{status}</span>}
+          {font.file_count > 0 && (
+            <button
+              type="button"
+              class="link-button style-toggle"
+              aria-expanded={stylesOpen}
+              aria-controls={stylesOpen ? panelId : undefined}
+              aria-label={(stylesOpen ? "ซ่อนสไตล์ " : "ดูทุกสไตล์ ") + font.name}
+              onClick={() => props.onToggleStyles(font.id)}
+              onKeyDown={(event) => {
+                if (event.key !== "Escape" || !stylesOpen) return;
+                event.stopPropagation();
+                props.onToggleStyles(font.id);
+              }}
+            >
+              {stylesOpen ? "ซ่อนสไตล์" : "ดูทุกสไตล์"}
+              <ChevronDownIcon size={16} class="style-toggle-icon" />
+            </button>
+          )}
           <button
             type="button"
             class={favourite ? "icon-button heart heart-on" : "icon-button heart"}
             aria-pressed={favourite}
             aria-label={(favourite ? "เอาออกจากถูกใจ " : "ถูกใจ ") + font.name}
             title={favourite ? "เอาออกจากถูกใจ" : "ถูกใจ"}
-            onClick={() => onFavourite(font)}
+            onClick={() => props.onFavourite(font)}
           >
             <HeartIcon size={20} />
           </button>
@@ -61,13 +97,26 @@ export function FontRow(props: FontRowProps) {
             aria-checked={font.active}
             aria-label={"เปิดใช้ฟอนต์ " + font.name}
             disabled={listDisabled || font.file_count === 0}
-            onClick={() => onSwitch(font)}
+            onClick={() => props.onSwitch(font)}
           >
             <span class="switch-thumb" />
           </button>
         </div>
       </div>
       <PreviewBox fontId={font.id} fileCount={font.file_count} testerText={testerText} near={near} reconnects={reconnects} />
+      <MissingCharacters missing={missing} />
+      <ReadyWarnings ready={font.ready} />
+      {stylesOpen && (
+        <StylePanel
+          id={panelId}
+          fontId={font.id}
+          fileCount={font.file_count}
+          details={details}
+          testerText={testerText}
+          near={near}
+          reconnects={reconnects}
+        />
+      )}
     </li>
   );
 }

@@ -1,7 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
-import { toAppError } from "../bridge";
-import { isAbort } from "./preview-gate";
 import { knownPreview, loadPreview, previewKey } from "./preview-loader";
+import { useAnswer } from "./use-answer";
 
 export const PREVIEW_HEIGHT = 96;
 const SKELETON_AFTER_MS = 150;
@@ -13,58 +12,43 @@ interface PreviewBoxProps {
   near: boolean;
   /** A new count asks again for a preview that failed. */
   reconnects: number;
+  /** One style of the font (a file's weight key); without it, the font's own preview. */
+  weight?: string;
+  /** The tallest the image is drawn; the box's own height comes from its class. */
+  maxHeight?: number;
+  class?: string;
 }
 
-type Outcome = { key: string; url: string } | { key: string; error: string };
-
-export function PreviewBox({ fontId, fileCount, testerText, near, reconnects }: PreviewBoxProps) {
-  const key = previewKey(fontId, testerText);
-  const [outcome, setOutcome] = useState<Outcome | null>(null);
-  const [slowKey, setSlowKey] = useState<string | null>(null);
-  const [attempt, setAttempt] = useState(0);
+export function PreviewBox(props: PreviewBoxProps) {
+  const { fontId, fileCount, testerText, near, reconnects, weight, maxHeight = PREVIEW_HEIGHT } = props;
+  const key = previewKey(fontId, testerText, weight);
   const hasFiles = fileCount > 0;
+  const { shown, waiting } = useAnswer(
+    key,
+    near && hasFiles,
+    knownPreview,
+    (signal) => loadPreview(fontId, testerText, signal, weight),
+    reconnects,
+  );
 
-  // Back online: a failure shown here is asked for again (failures are never kept by the loader).
-  const failed = outcome !== null && outcome.key === key && "error" in outcome;
+  const [slowKey, setSlowKey] = useState<string | null>(null);
   useEffect(() => {
-    if (!failed) return;
-    setOutcome(null);
-    setAttempt((count) => count + 1);
-  }, [reconnects]);
-
-  useEffect(() => {
-    if (!near || !hasFiles || knownPreview(key)) return;
-    // Answers for another key or a row that left are still kept by the loader, never shown here.
-    let current = true;
-    const abandon = new AbortController();
+    if (!waiting) return;
     const slow = window.setTimeout(() => setSlowKey(key), SKELETON_AFTER_MS);
-    loadPreview(fontId, testerText, abandon.signal)
-      .then(
-        (url) => current && setOutcome({ key, url }),
-        (thrown) => current && !isAbort(thrown) && setOutcome({ key, error: toAppError(thrown).message }),
-      )
-      .finally(() => window.clearTimeout(slow));
-    return () => {
-      current = false;
-      abandon.abort();
-      window.clearTimeout(slow);
-    };
-  }, [near, hasFiles, key, attempt]);
-
-  const known = hasFiles ? knownPreview(key) : undefined;
-  const shown = known !== undefined ? { key, url: known } : outcome?.key === key ? outcome : null;
+    return () => window.clearTimeout(slow);
+  }, [waiting, key]);
 
   return (
-    <div class="preview-box">
-      {shown && "url" in shown && <PreviewImage key={shown.url} url={shown.url} />}
-      {shown && "error" in shown && <p class="preview-error">{shown.error}</p>}
-      {!shown && hasFiles && slowKey === key && <div class="preview-skeleton" aria-hidden="true" />}
+    <div class={props.class ? `preview-box ${props.class}` : "preview-box"}>
+      {hasFiles && shown && "value" in shown && <PreviewImage key={shown.value} url={shown.value} maxHeight={maxHeight} />}
+      {hasFiles && shown && "error" in shown && <p class="preview-error">{shown.error}</p>}
+      {hasFiles && !shown && slowKey === key && <div class="preview-skeleton" aria-hidden="true" />}
     </div>
   );
 }
 
 /** Previews are rendered at double resolution: drawn at half height, never above the box. */
-function PreviewImage({ url }: { url: string }) {
+function PreviewImage({ url, maxHeight }: { url: string; maxHeight: number }) {
   const [height, setHeight] = useState<number | null>(null);
   return (
     <img
@@ -73,7 +57,7 @@ function PreviewImage({ url }: { url: string }) {
       alt=""
       draggable={false}
       style={height === null ? { visibility: "hidden" } : { height: `${height}px` }}
-      onLoad={(event) => setHeight(Math.min(event.currentTarget.naturalHeight / 2, PREVIEW_HEIGHT))}
+      onLoad={(event) => setHeight(Math.min(event.currentTarget.naturalHeight / 2, maxHeight))}
     />
   );
 }
