@@ -89,7 +89,7 @@ void cached_sample_preview(benchmark::State& state)
     const runtime::CancelToken never;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto address = library::preview(*bench.app, id, std::nullopt, never);
+        auto address = library::preview(*bench.app, id, std::nullopt, std::nullopt, never);
         if (!address) {
             state.SkipWithError("the cached preview was not served");
             break;

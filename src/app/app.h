@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "app/settings.h"
 #include "auth/auth_client.h"
+#include "fonts/file_readings.h"
 #include "fonts/system_fonts.h"
 #include "http/client_slot.h"
 #include "platform/credential_store.h"
@@ -36,6 +37,8 @@ struct App {
     platform::FontSystem& font_system;
     /// The font files this process registered with the font system.
     fonts::SystemFonts system_fonts;
+    /// What the font system read from stored files, for the rows that show it.
+    fonts::FileReadings file_readings;
     state::AppState state;
     /// Set by setup: where the database, the font store and the previews live.
     std::filesystem::path data_folder;

@@ -41,6 +41,14 @@ struct Preview {
     std::string font_id;
     /// None means the default sample text.
     std::optional<std::string> text;
+    /// One file's weight key; none means the font's usual preview weight.
+    std::optional<std::string> weight;
+};
+/// The font's files with their styles, what it covers, and what of the text it lacks.
+struct FontDetails {
+    std::string font_id;
+    /// None means the default sample text.
+    std::optional<std::string> text;
 };
 struct DismissUpdate {};
 struct OpenExternal {
@@ -52,7 +60,8 @@ struct RespondClose {
 
 /// One decoded call from the page.
 using Command = std::variant<GetState, Login, VerifyMfa, CancelMfa, Logout, RefreshLibrary, Activate, Deactivate,
-                             DeactivateAll, SetFavourite, Preview, DismissUpdate, OpenExternal, RespondClose>;
+                             DeactivateAll, SetFavourite, Preview, DismissUpdate, OpenExternal, RespondClose,
+                             FontDetails>;
 
 /// Reads a call by name and JSON arguments; none for an unknown name or a missing or
 /// mistyped argument, with `refusal` saying which.

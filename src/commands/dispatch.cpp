@@ -20,7 +20,7 @@ std::string_view task_name(const Command& command)
     static constexpr std::string_view names[] = {
         "get_state",  "login",           "verify_mfa",    "cancel_mfa", "logout",
         "refresh_library", "activate",   "deactivate",    "deactivate_all", "set_favourite",
-        "preview",    "dismiss_update",  "open_external", "respond_close"};
+        "preview",    "dismiss_update",  "open_external", "respond_close", "font_details"};
     return names[command.index()];
 }
 /// The page sees the state a command left before it sees the command's answer.

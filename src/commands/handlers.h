@@ -28,5 +28,6 @@ CommandResult handle(App& app, const Deactivate& command, const runtime::CancelT
 CommandResult handle(App& app, const DeactivateAll&, const runtime::CancelToken& cancel);
 CommandResult handle(App& app, const SetFavourite& command, const runtime::CancelToken& cancel);
 CommandResult handle(App& app, const Preview& command, const runtime::CancelToken& cancel);
+CommandResult handle(App& app, const FontDetails& command, const runtime::CancelToken& cancel);
 
 } // namespace gx::commands

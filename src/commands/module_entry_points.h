@@ -32,8 +32,10 @@ void refresh_library(App& app, const runtime::CancelToken& cancel);
 [[nodiscard]] std::expected<void, commands::AppError> set_favourite(App& app, const std::string& font_id, bool on,
                                                                     const runtime::CancelToken& cancel);
 /// The address of the preview image (a data address).
+/// `weight` picks one file's style; none, the font's usual one.
 [[nodiscard]] std::expected<std::string, commands::AppError> preview(App& app, const std::string& font_id,
                                                                      const std::optional<std::string>& text,
+                                                                     const std::optional<std::string>& weight,
                                                                      const runtime::CancelToken& cancel);
 } // namespace gx::library
 
@@ -42,4 +44,8 @@ namespace gx::fonts {
                                                                     const runtime::CancelToken& cancel);
 [[nodiscard]] std::expected<void, commands::AppError> deactivate_font(App& app, const std::string& font_id,
                                                                       const runtime::CancelToken& cancel);
+/// The font's files with their style names, its scripts and the characters of the
+/// preview text it lacks, as JSON for the page.
+[[nodiscard]] std::expected<nlohmann::ordered_json, commands::AppError>
+font_details(App& app, const std::string& font_id, const std::optional<std::string>& text);
 } // namespace gx::fonts

@@ -63,6 +63,14 @@ public:
         return {std::optional<std::string>(value->get<std::string>()), {}};
     }
 
+    /// Absent and null are both none.
+    Field<std::optional<std::string>> optional_string(std::string_view key) const
+    {
+        if (!find(key))
+            return {std::optional<std::string>(), {}};
+        return string_or_null(key);
+    }
+
     Field<bool> boolean(std::string_view key) const
     {
         auto value = find(key);
@@ -131,7 +139,9 @@ std::optional<Command> read_command(std::string_view name, const json& args, std
     if (name == "set_favourite")
         return build<SetFavourite>(refusal, a.string("fontId"), a.boolean("on"));
     if (name == "preview")
-        return build<Preview>(refusal, a.string("fontId"), a.string_or_null("text"));
+        return build<Preview>(refusal, a.string("fontId"), a.string_or_null("text"), a.optional_string("weight"));
+    if (name == "font_details")
+        return build<FontDetails>(refusal, a.string("fontId"), a.string_or_null("text"));
     if (name == "dismiss_update")
         return DismissUpdate{};
     if (name == "open_external") {

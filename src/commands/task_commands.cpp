@@ -85,10 +85,15 @@ CommandResult handle(App& app, const SetFavourite& command, const runtime::Cance
 
 CommandResult handle(App& app, const Preview& command, const runtime::CancelToken& cancel)
 {
-    auto address = library::preview(app, command.font_id, command.text, cancel);
+    auto address = library::preview(app, command.font_id, command.text, command.weight, cancel);
     if (!address)
         return std::unexpected(address.error());
     return *address;
+}
+
+CommandResult handle(App& app, const FontDetails& command, const runtime::CancelToken&)
+{
+    return fonts::font_details(app, command.font_id, command.text);
 }
 
 } // namespace gx::commands

@@ -4,6 +4,7 @@
 #include "fonts/active_fonts.h"
 #include "fonts/download.h"
 #include "fonts/moment.h"
+#include "fonts/readiness.h"
 #include "fonts/registration.h"
 #include "fonts/store_access.h"
 #include "queue/usage_sessions.h"
@@ -178,10 +179,8 @@ std::expected<SwitchedOn, api::ServiceError> member_steps(App& app, SwitchOn& sw
     return register_and_finish(switch_on, library::FontSource::Sub, font.billable);
 }
 
-} // namespace
-
-std::expected<SwitchedOn, api::ServiceError> switch_on(App& app, const std::string& font_id,
-                                                       const runtime::CancelToken& cancel)
+std::expected<SwitchedOn, api::ServiceError> take_slot_and_switch_on(App& app, const std::string& font_id,
+                                                                     const runtime::CancelToken& cancel)
 {
     if (!app.state.activate().try_take(font_id))
         return std::unexpected(api::ServiceError::busy());
@@ -196,6 +195,18 @@ std::expected<SwitchedOn, api::ServiceError> switch_on(App& app, const std::stri
     // A failure after the moment passed (the session gone, the transfer cut) is no one's to see.
     if (!done && !slot.still_wanted(app.system_fonts.batch()))
         return SwitchedOn::MomentPassed;
+    return done;
+}
+
+} // namespace
+
+std::expected<SwitchedOn, api::ServiceError> switch_on(App& app, const std::string& font_id,
+                                                       const runtime::CancelToken& cancel)
+{
+    auto done = take_slot_and_switch_on(app, font_id, cancel);
+    // Asked once the slot is free: the next switch-on need not wait for the answer.
+    if (done && *done == SwitchedOn::On)
+        check_readiness(app, font_id);
     return done;
 }
 
@@ -293,18 +304,24 @@ void restore_active_fonts(App& app, IncludeHeldBack include_held_back, const run
         (void)record_font_off(*db, row.font_id, app.clock.now_unix());
         ++closed;
     }
-    auto batch = app.system_fonts.batch();
-    if (!moment.holds(batch))
-        return;
-    std::vector<std::string> on;
     {
-        auto db = app.state.db().lock();
-        on = active_font_ids(*db);
+        // The outcome is recorded under the registration lock, as one step.
+        auto batch = app.system_fonts.batch();
+        if (!moment.holds(batch))
+            return;
+        std::vector<std::string> on;
+        {
+            auto db = app.state.db().lock();
+            on = active_font_ids(*db);
+        }
+        // Only what is still on starts its use: a font switched off meanwhile ended it already.
+        std::erase_if(restored, [&](const std::string& id) { return std::ranges::find(on, id) == on.end(); });
+        queue::report_session_start_for(app, moment.member, restored);
+        state::updates::restore_result(app.state.handle(), std::set<std::string>(on.begin(), on.end()), closed);
     }
-    // Only what is still on starts its use: a font switched off meanwhile ended it already.
-    std::erase_if(restored, [&](const std::string& id) { return std::ranges::find(on, id) == on.end(); });
-    queue::report_session_start_for(app, moment.member, restored);
-    state::updates::restore_result(app.state.handle(), std::set<std::string>(on.begin(), on.end()), closed);
+    // Asked once the registration lock is let go: a switch-off need not wait for the answers.
+    for (const auto& font_id : restored)
+        check_readiness(app, font_id);
 }
 
 void hold_back_all(App& app)

@@ -21,6 +21,7 @@ constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
 
 constexpr const char* font_not_listed_text = "ไม่พบฟอนต์ตัวนี้ในรายการ";
 constexpr const char* no_files_text = "ฟอนต์ตัวนี้ยังไม่มีไฟล์ให้ดูตัวอย่าง";
+constexpr const char* no_such_style_text = "ไม่พบสไตล์นี้ในไฟล์ของฟอนต์";
 
 /// What the preview needs from the library, copied out under its lock.
 struct PreviewFont {
@@ -28,7 +29,9 @@ struct PreviewFont {
     std::string version;
 };
 
-std::expected<PreviewFont, api::ServiceError> find_preview_font(App& app, const std::string& font_id)
+/// The asked weight must be one of the font's files': it becomes part of storage names.
+std::expected<PreviewFont, api::ServiceError> find_preview_font(App& app, const std::string& font_id,
+                                                                const std::optional<std::string>& weight)
 {
     return app.state.library().with([&](const Library& library) -> std::expected<PreviewFont, api::ServiceError> {
         auto font = std::ranges::find(library.fonts, font_id, &Font::id);
@@ -36,7 +39,12 @@ std::expected<PreviewFont, api::ServiceError> find_preview_font(App& app, const 
             return std::unexpected(api::ServiceError::server_error(font_not_listed_text));
         if (font->files.empty())
             return std::unexpected(api::ServiceError::server_error(no_files_text));
-        return PreviewFont{preview_weight(font->files), font->ver.value_or("")};
+        if (!weight)
+            return PreviewFont{preview_weight(font->files), font->ver.value_or("")};
+        auto file = std::ranges::find_if(font->files, [&](const FontFile& f) { return file_weight(f.name) == *weight; });
+        if (file == font->files.end())
+            return std::unexpected(api::ServiceError::server_error(no_such_style_text));
+        return PreviewFont{*weight, font->ver.value_or("")};
     });
 }
 
@@ -66,13 +74,17 @@ std::optional<std::string> stored_preview(App& app, const std::string& font_id, 
 
 std::expected<std::string, commands::AppError> preview(App& app, const std::string& font_id,
                                                        const std::optional<std::string>& text,
+                                                       const std::optional<std::string>& weight,
                                                        const runtime::CancelToken& cancel)
 {
-    auto font = find_preview_font(app, font_id);
+    auto font = find_preview_font(app, font_id, weight);
     if (!font)
         return std::unexpected(commands::to_app_error(font.error()));
     const PreviewText shown = preview_text(text);
-    const auto cache_file = app.data_folder / "previews" / preview_cache_file_name(font_id, shown.text, font->version);
+    // The usual weight keeps the cache names it always had.
+    const auto cache_name = weight ? preview_cache_file_name(font_id, shown.text, font->version, font->weight)
+                                   : preview_cache_file_name(font_id, shown.text, font->version);
+    const auto cache_file = app.data_folder / "previews" / cache_name;
 
     if (shown.is_sample) {
         if (auto cached = read_cached_preview(cache_file))

@@ -74,6 +74,14 @@ std::string preview_cache_file_name(std::string_view font_id, std::string_view t
     return safe_id + "-" + base::sha256_hex(keyed).substr(0, 8) + "-" + std::to_string(preview_size) + ".png";
 }
 
+std::string preview_cache_file_name(std::string_view font_id, std::string_view text, std::string_view version,
+                                   std::string_view weight)
+{
+    auto name = preview_cache_file_name(font_id, text, version);
+    auto at = name.rfind('-');
+    return name.substr(0, at) + "-" + base::sha256_hex(weight).substr(0, 8) + name.substr(at);
+}
+
 std::string preview_object_name(std::string_view font_id, std::string_view version, std::string_view weight,
                                 std::string_view text)
 {

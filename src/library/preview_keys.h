@@ -38,6 +38,9 @@ struct PreviewText {
 /// "{safe id}-{key8}-64.png" in the local previews folder.
 [[nodiscard]] std::string preview_cache_file_name(std::string_view font_id, std::string_view text,
                                                   std::string_view version);
+/// The same for one file's weight, asked by name: "{safe id}-{key8}-{weight key8}-64.png".
+[[nodiscard]] std::string preview_cache_file_name(std::string_view font_id, std::string_view text,
+                                                  std::string_view version, std::string_view weight);
 
 /// "v3/{font id}/{version}/{weight}/64/{key40}.png" in the public bucket "tester-cache".
 [[nodiscard]] std::string preview_object_name(std::string_view font_id, std::string_view version,

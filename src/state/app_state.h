@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cassert>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct HandleData {
     /// True once the service answered a status request since the library was shown
     /// without it; not sent to the page.
     bool service_confirmed = false;
+    /// The last check of each font that is on; shown on its row while it is on.
+    std::map<std::string, FontReadiness> readiness;
 };
 
 /// The snapshot and the way it reaches the page.

@@ -14,6 +14,19 @@ enum class Screen { Loading, Login, Library, Outdated };
 
 [[nodiscard]] std::string_view screen_name(Screen screen);
 
+/// What the desktop's font system offers of a font that is on, asked after it was
+/// switched on or restored.
+struct FontReadiness {
+    /// Distinct styles offered from the font's files.
+    std::uint64_t styles = 0;
+    /// Files read as another family than the library's, or not read at all.
+    std::vector<std::string> problems;
+    /// A font of the same name the computer already has from elsewhere.
+    std::optional<std::string> clash;
+
+    friend bool operator==(const FontReadiness&, const FontReadiness&) = default;
+};
+
 /// One library row as the page shows it.
 struct FontEntry {
     std::string id;
@@ -26,6 +39,8 @@ struct FontEntry {
     bool recent = false;
     std::optional<std::int64_t> last_used;
     bool free = false;
+    /// Only on a row that is on and was checked.
+    std::optional<FontReadiness> ready;
 
     friend bool operator==(const FontEntry&, const FontEntry&) = default;
 };

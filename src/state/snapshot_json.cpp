@@ -30,6 +30,17 @@ ordered_json optional_value(const std::optional<T>& value)
     return value ? ordered_json(*value) : ordered_json(nullptr);
 }
 
+ordered_json readiness_json(const std::optional<FontReadiness>& ready)
+{
+    if (!ready)
+        return nullptr;
+    ordered_json json;
+    json["styles"] = ready->styles;
+    json["problems"] = ready->problems;
+    json["clash"] = optional_value(ready->clash);
+    return json;
+}
+
 ordered_json font_entry_json(const FontEntry& entry)
 {
     ordered_json json;
@@ -43,6 +54,7 @@ ordered_json font_entry_json(const FontEntry& entry)
     json["recent"] = entry.recent;
     json["last_used"] = optional_value(entry.last_used);
     json["free"] = entry.free;
+    json["ready"] = readiness_json(entry.ready);
     return json;
 }
 } // namespace

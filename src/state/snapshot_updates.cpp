@@ -24,6 +24,15 @@ void set_screen(StateSnapshot& snapshot, Screen screen)
         snapshot.screen = screen;
 }
 
+/// Each row that is on shows its font's last check; a row that is off, none.
+void show_readiness(HandleData& data)
+{
+    for (auto& row : data.snapshot.fonts) {
+        auto found = row.active ? data.readiness.find(row.id) : data.readiness.end();
+        row.ready = found != data.readiness.end() ? std::optional(found->second) : std::nullopt;
+    }
+}
+
 template<typename Change>
 void update_row(AppHandleState& handle, const std::string& font_id, Change&& change)
 {
@@ -44,6 +53,7 @@ void show_sign_in(AppHandleState& handle, std::optional<std::string> message)
         data.snapshot.fonts.clear();
         data.snapshot.library_loading = false;
         data.service_confirmed = false;
+        data.readiness.clear();
     });
 }
 
@@ -89,10 +99,11 @@ void clear_email(AppHandleState& handle)
 
 void set_rows(AppHandleState& handle, std::vector<FontEntry> rows)
 {
-    update_snapshot(handle, [&](StateSnapshot& s) {
-        s.fonts = std::move(rows);
-        s.library_loading = false;
-        s.notice.reset();
+    update(handle, [&](HandleData& data) {
+        data.snapshot.fonts = std::move(rows);
+        data.snapshot.library_loading = false;
+        data.snapshot.notice.reset();
+        show_readiness(data);
     });
 }
 
@@ -152,18 +163,34 @@ void font_on(AppHandleState& handle, const std::string& font_id, std::int64_t no
 
 void font_off(AppHandleState& handle, const std::string& font_id, std::int64_t now)
 {
-    update_row(handle, font_id, [&](FontEntry& row) {
-        row.active = false;
-        row.recent = true;
-        row.last_used = now;
+    update(handle, [&](HandleData& data) {
+        data.readiness.erase(font_id);
+        auto row = std::ranges::find(data.snapshot.fonts, font_id, &FontEntry::id);
+        if (row != data.snapshot.fonts.end()) {
+            row->active = false;
+            row->recent = true;
+            row->last_used = now;
+            row->ready.reset();
+        }
     });
 }
 
 void all_off(AppHandleState& handle)
 {
-    update_snapshot(handle, [](StateSnapshot& s) {
-        for (auto& row : s.fonts)
+    update(handle, [](HandleData& data) {
+        data.readiness.clear();
+        for (auto& row : data.snapshot.fonts) {
             row.active = false;
+            row.ready.reset();
+        }
+    });
+}
+
+void font_ready(AppHandleState& handle, const std::string& font_id, FontReadiness readiness)
+{
+    update(handle, [&](HandleData& data) {
+        data.readiness[font_id] = std::move(readiness);
+        show_readiness(data);
     });
 }
 
@@ -195,11 +222,13 @@ void fetch_ended(AppHandleState& handle)
 
 void restore_result(AppHandleState& handle, const std::set<std::string>& on_ids, std::size_t failed)
 {
-    update_snapshot(handle, [&](StateSnapshot& s) {
-        for (auto& row : s.fonts)
+    update(handle, [&](HandleData& data) {
+        std::erase_if(data.readiness, [&](const auto& entry) { return !on_ids.contains(entry.first); });
+        for (auto& row : data.snapshot.fonts)
             row.active = on_ids.contains(row.id);
+        show_readiness(data);
         if (failed > 0)
-            s.notice = "ฟอนต์ " + std::to_string(failed) + " ตัวถูกปิด กดเปิดใช้อีกครั้งเพื่อดึงไฟล์ใหม่";
+            data.snapshot.notice = "ฟอนต์ " + std::to_string(failed) + " ตัวถูกปิด กดเปิดใช้อีกครั้งเพื่อดึงไฟล์ใหม่";
     });
 }
 

@@ -35,6 +35,8 @@ void favourite_mark(AppHandleState& handle, const std::string& font_id, bool on)
 void font_on(AppHandleState& handle, const std::string& font_id, std::int64_t now);
 void font_off(AppHandleState& handle, const std::string& font_id, std::int64_t now);
 void all_off(AppHandleState& handle);
+/// Keeps what the check found for a font; shown while its row is on.
+void font_ready(AppHandleState& handle, const std::string& font_id, FontReadiness readiness);
 
 void fetch_started(AppHandleState& handle, const std::string& font_id, std::uint64_t total);
 void fetch_progress(AppHandleState& handle, const std::string& font_id, std::uint64_t done, std::uint64_t total);

@@ -3,6 +3,7 @@
 
 #include "fonts/font_store.h"
 #include "fonts/fc_list.h"
+#include "fonts/fontconfig_fixture.h"
 #include "fonts/system_fonts.h"
 #include "platform/linux/fontconfig_font_system.h"
 #include "support/temp_dir.h"
@@ -19,35 +20,8 @@ namespace fs = std::filesystem;
 using testing::fc_list;
 using testing::XdgFolders;
 
-constexpr const char* garuda = "/usr/share/fonts/truetype/tlwg/Garuda.ttf";
 constexpr const char* png_refused =
     "เปิดใช้ฟอนต์ไม่สำเร็จ: fontconfig ไม่รับไฟล์ฟอนต์นี้ — ไฟล์อาจเสียหรือถูกโปรแกรมอื่นถืออยู่ (1 ไฟล์ · ล้ม 1)";
-
-class Fontconfig : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // This process's own fontconfig caches stay in the test's folders as well.
-        setenv("XDG_CACHE_HOME", xdg.cache.c_str(), 1);
-        setenv("XDG_DATA_HOME", xdg.data.c_str(), 1);
-    }
-
-    /// A working copy of a real Thai font, as registration makes them.
-    fs::path working_copy(const std::string& name, const char* source = garuda)
-    {
-        auto copy = folder.path() / "app" / ".staged" / "font" / name;
-        auto bytes = fonts::read_whole_file(source);
-        EXPECT_TRUE(bytes);
-        EXPECT_TRUE(fonts::write_atomic(copy, *bytes));
-        return copy;
-    }
-    bool listed() { return fc_list(xdg).find(system.link_folder().string()) != std::string::npos; }
-
-    testing::TempDir folder;
-    XdgFolders xdg{folder.path()};
-    FontconfigFontSystem system{xdg.fonts_folder()};
-    fonts::SystemFonts fonts{system};
-};
 
 TEST_F(Fontconfig, ARealThaiFontIsSeenByANewFcListAndGoneAfterRemoval)
 {

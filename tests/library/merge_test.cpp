@@ -116,7 +116,7 @@ TEST(MergeRows, CopiesTheFontAndMarksFavourites)
 
     auto shown = fixture.shown();
     ASSERT_EQ(shown.fonts.size(), 2u);
-    EXPECT_EQ(shown.fonts[0], (state::FontEntry{"a", "Font a", "ก", "ผู้ออกแบบ", 3, false, false, false, std::nullopt, true}));
+    EXPECT_EQ(shown.fonts[0], (state::FontEntry{"a", "Font a", "ก", "ผู้ออกแบบ", 3, false, false, false, std::nullopt, true, std::nullopt}));
     EXPECT_EQ(shown.fonts[1].file_count, 0u);
     EXPECT_TRUE(shown.fonts[1].is_favourite);
     EXPECT_FALSE(shown.library_loading);

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(Preview, SampleComesFromStorageOnceThenFromTheLocalCache)
 {
-    auto first = library::preview(app(), garuda.id, std::nullopt, never);
+    auto first = library::preview(app(), garuda.id, std::nullopt, std::nullopt, never);
     ASSERT_TRUE(first) << first.error().message;
     expect_inked_png(*first);
     EXPECT_EQ(storage_requests(), 1u);
@@ -67,7 +67,7 @@ TEST_F(Preview, SampleComesFromStorageOnceThenFromTheLocalCache)
     EXPECT_TRUE(std::filesystem::exists(cache_file(garuda, library::sample_sentence)));
 
     service->clear_requests();
-    auto again = library::preview(app(), garuda.id, "   ", never);
+    auto again = library::preview(app(), garuda.id, "   ", std::nullopt, never);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *first);
     EXPECT_TRUE(service->requests().empty());
@@ -76,12 +76,12 @@ TEST_F(Preview, SampleComesFromStorageOnceThenFromTheLocalCache)
 TEST_F(Preview, FontWithoutVersionSkipsStorageButIsCachedLocally)
 {
     set_font_version(std::nullopt);
-    auto first = library::preview(app(), garuda.id, std::nullopt, never);
+    auto first = library::preview(app(), garuda.id, std::nullopt, std::nullopt, never);
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(storage_requests(), 0u);
     EXPECT_EQ(render_requests(), 1u);
     EXPECT_TRUE(std::filesystem::exists(cache_file(garuda, library::sample_sentence)));
-    ASSERT_TRUE(library::preview(app(), garuda.id, std::nullopt, never));
+    ASSERT_TRUE(library::preview(app(), garuda.id, std::nullopt, std::nullopt, never));
     EXPECT_EQ(render_requests(), 1u);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Preview, TypedTextIsRenderedWithOnlyThePublicKeyAndNeverKept)
     std::string long_text;
     for (int i = 0; i < 200; ++i)
         long_text += "ก";
-    auto address = library::preview(app(), garuda.id, long_text, never);
+    auto address = library::preview(app(), garuda.id, long_text, std::nullopt, never);
     ASSERT_TRUE(address) << address.error().message;
     expect_inked_png(*address);
     ASSERT_EQ(service->requests().size(), 1u);
@@ -117,7 +117,7 @@ class StorageFallThrough : public Preview, public ::testing::WithParamInterface<
 TEST_P(StorageFallThrough, GoesOnToTheRenderer)
 {
     fault("storage:tester-cache", GetParam().fault);
-    auto address = library::preview(app(), garuda.id, std::nullopt, never);
+    auto address = library::preview(app(), garuda.id, std::nullopt, std::nullopt, never);
     ASSERT_TRUE(address) << address.error().message;
     expect_inked_png(*address);
     EXPECT_EQ(storage_requests(), 1u);
@@ -154,7 +154,7 @@ class RenderError : public Preview, public ::testing::WithParamInterface<RenderE
 TEST_P(RenderError, AnswersTheMappedError)
 {
     fault("render-tester", GetParam().fault);
-    auto address = library::preview(app(), garuda.id, "ทดสอบ", never);
+    auto address = library::preview(app(), garuda.id, "ทดสอบ", std::nullopt, never);
     ASSERT_FALSE(address);
     EXPECT_EQ(address.error(), GetParam().error);
 }
@@ -188,24 +188,24 @@ TEST_F(Preview, RenderAnswerThatIsNoPictureIsRefusedAndNotCached)
     set_font_version(std::nullopt);
     for (const char* body : {R"({"unexpected":true})", "<html>ok</html>", ""}) {
         fault("render-tester", devservice::scripted_answer(200, body));
-        auto address = library::preview(app(), garuda.id, std::nullopt, never);
+        auto address = library::preview(app(), garuda.id, std::nullopt, std::nullopt, never);
         ASSERT_FALSE(address) << body;
         EXPECT_EQ(address.error(), (commands::AppError{"server_error",
                                                        "เกิดข้อผิดพลาด: รูปแบบคำตอบจากเซิร์ฟเวอร์ไม่ตรงกับที่แอปรู้จัก"}))
             << body;
         EXPECT_FALSE(std::filesystem::exists(cache_file(garuda, library::sample_sentence))) << body;
     }
-    auto drawn = library::preview(app(), garuda.id, std::nullopt, never);
+    auto drawn = library::preview(app(), garuda.id, std::nullopt, std::nullopt, never);
     ASSERT_TRUE(drawn) << drawn.error().message;
     expect_inked_png(*drawn);
 }
 
 TEST_F(Preview, FontOutsideTheLibraryOrWithoutFilesFailsWithoutRequests)
 {
-    auto unknown = library::preview(app(), "abc", std::nullopt, never);
+    auto unknown = library::preview(app(), "abc", std::nullopt, std::nullopt, never);
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), (commands::AppError{"server_error", "เกิดข้อผิดพลาด: ไม่พบฟอนต์ตัวนี้ในรายการ"}));
-    auto no_files = library::preview(app(), empty.id, std::nullopt, never);
+    auto no_files = library::preview(app(), empty.id, std::nullopt, std::nullopt, never);
     ASSERT_FALSE(no_files);
     EXPECT_EQ(no_files.error(),
               (commands::AppError{"server_error", "เกิดข้อผิดพลาด: ฟอนต์ตัวนี้ยังไม่มีไฟล์ให้ดูตัวอย่าง"}));
@@ -214,10 +214,10 @@ TEST_F(Preview, FontOutsideTheLibraryOrWithoutFilesFailsWithoutRequests)
 
 TEST_F(Preview, OfflineServesTheCachedSampleAndRefusesTypedText)
 {
-    ASSERT_TRUE(library::preview(app(), noto.id, std::nullopt, never));
+    ASSERT_TRUE(library::preview(app(), noto.id, std::nullopt, std::nullopt, never));
     ASSERT_TRUE(service->set_offline(true));
-    EXPECT_TRUE(library::preview(app(), noto.id, std::nullopt, never));
-    auto typed = library::preview(app(), noto.id, "ก", never);
+    EXPECT_TRUE(library::preview(app(), noto.id, std::nullopt, std::nullopt, never));
+    auto typed = library::preview(app(), noto.id, "ก", std::nullopt, never);
     ASSERT_FALSE(typed);
     EXPECT_EQ(typed.error().code, "offline");
 }

@@ -18,17 +18,19 @@ TEST(Snapshot, RowsKeepKeyOrderWriteAbsentValuesAsNullAndTimesAsNumbers)
     snapshot.screen = Screen::Library;
     snapshot.email = "a@b.test";
     snapshot.fonts.push_back(FontEntry{"id-1", "Kinnari", std::nullopt, std::nullopt, 3, true, false, false,
-                                       std::nullopt, false});
-    snapshot.fonts.push_back(FontEntry{"id-2", "Garuda", "ครุฑ", "TLWG", 4, false, true, true, 1700000000, true});
+                                       std::nullopt, false, std::nullopt});
+    snapshot.fonts.push_back(FontEntry{"id-2", "Garuda", "ครุฑ", "TLWG", 4, false, true, true, 1700000000, true,
+                                       FontReadiness{3, {"ไฟล์ \"a\""}, std::nullopt}});
     snapshot.busy_font = BusyFont{"id-2", 1, 4};
 
     EXPECT_EQ(to_json_text(snapshot),
               R"({"screen":"library","version":"0.2.6","email":"a@b.test","notice":null,"update_version":null,)"
               R"("update_dismissed":false,"fonts":[)"
               R"({"id":"id-1","name":"Kinnari","name_th":null,"designer_name":null,"file_count":3,)"
-              R"("is_favourite":true,"active":false,"recent":false,"last_used":null,"free":false},)"
+              R"("is_favourite":true,"active":false,"recent":false,"last_used":null,"free":false,"ready":null},)"
               R"({"id":"id-2","name":"Garuda","name_th":"ครุฑ","designer_name":"TLWG","file_count":4,)"
-              R"("is_favourite":false,"active":true,"recent":true,"last_used":1700000000,"free":true}],)"
+              R"("is_favourite":false,"active":true,"recent":true,"last_used":1700000000,"free":true,)"
+              R"("ready":{"styles":3,"problems":["ไฟล์ \"a\""],"clash":null}}],)"
               R"("library_loading":false,"busy_font":{"font_id":"id-2","done":1,"total":4},"close_prompt":false})");
 }
 

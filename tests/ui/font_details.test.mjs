@@ -112,15 +112,15 @@ describe("characters the font lacks", () => {
         handlers: {
           ...quietPreviews,
           font_details: (args, backend) =>
-            ok(details({ missing: args.font_id === backend.state.fonts[0].id ? thaiOnly(args.text) : [] })),
+            ok(details({ missing: args.fontId === backend.state.fonts[0].id ? thaiOnly(args.text) : [] })),
         },
       },
       async ({ page, backend }) => {
         const [noto, garuda] = backend.state.fonts;
         const lines = () => page.locator(".missing-characters").allInnerTexts();
         await expectSoon(() => backend.callsOf("font_details"), [
-          { font_id: noto.id, text: null },
-          { font_id: garuda.id, text: null },
+          { fontId: noto.id, text: null },
+          { fontId: garuda.id, text: null },
         ]);
         await settle();
         assert.deepEqual(await lines(), [], "the default sample lacks nothing");
@@ -129,8 +129,8 @@ describe("characters the font lacks", () => {
         await expectSoon(lines, ["ฟอนต์นี้ไม่มีตัวอักษร: A B C 1 2 3"]);
         assert.equal(await rowOf(page, "Noto Sans Thai").locator(".missing-characters").count(), 1, "on the row that lacks them");
         assert.deepEqual(backend.callsOf("font_details").slice(2), [
-          { font_id: noto.id, text: "ABC 123 ABC" },
-          { font_id: garuda.id, text: "ABC 123 ABC" },
+          { fontId: noto.id, text: "ABC 123 ABC" },
+          { fontId: garuda.id, text: "ABC 123 ABC" },
         ]);
 
         await tester(page).fill("ไทย x");
@@ -151,7 +151,7 @@ describe("characters the font lacks", () => {
       async ({ page, backend }) => {
         await until(() => backend.callsOf("preview").length > 0, { what: "previews asked" });
         await settle(400);
-        const asked = new Set(backend.callsOf("font_details").map((c) => c.font_id));
+        const asked = new Set(backend.callsOf("font_details").map((c) => c.fontId));
         const previewed = new Set(backend.callsOf("preview").map((c) => c.fontId));
         assert.deepEqual([...asked].sort(), [...previewed].sort());
         assert.ok(!asked.has(backend.state.fonts[0].id));
@@ -167,7 +167,7 @@ describe("characters the font lacks", () => {
         handlers: {
           ...quietPreviews,
           font_details: (args, backend) => {
-            const at = backend.state.fonts.findIndex((f) => f.id === args.font_id);
+            const at = backend.state.fonts.findIndex((f) => f.id === args.fontId);
             return [fail("offline", "เชื่อมต่ออินเทอร์เน็ตไม่ได้"), ok({ files: "x" }), ok(details({ missing: ["A"] }))][at];
           },
         },
@@ -221,7 +221,7 @@ describe("every style of a font", () => {
         await close.click();
         await expectSoon(() => open.getAttribute("aria-expanded"), "false");
         assert.equal(backend.callsOf("preview").filter((c) => "weight" in c).length, 3, "previews of styles are kept like the rows'");
-        assert.equal(backend.callsOf("font_details").filter((c) => c.font_id === garuda.id && c.text === "สวัสดี 123").length, 1, "the panel uses the row's answer");
+        assert.equal(backend.callsOf("font_details").filter((c) => c.fontId === garuda.id && c.text === "สวัสดี 123").length, 1, "the panel uses the row's answer");
       },
     ));
 

@@ -58,7 +58,7 @@ const STYLES = [
 ];
 
 function fontDetails(args, backend) {
-  const at = backend.state.fonts.findIndex((f) => f.id === args.font_id);
+  const at = backend.state.fonts.findIndex((f) => f.id === args.fontId);
   if (at === 0) return ok({ files: STYLES, covers: { thai: true, latin: true, digits: true }, missing: [] });
   return ok({ files: [{ name: "font.ttf", weight: "regular", style: null }], covers: null, missing: at === 1 ? ["ฤ", "ๅ"] : null });
 }

@@ -26,6 +26,14 @@ public:
     void announce_change() override;
     std::string_view name() const override { return "fontconfig"; }
 
+    // Answered from a configuration loaded afresh for each question, as a program
+    // starting now loads it (fontconfig_questions.cpp).
+    bool answers_questions() const override { return true; }
+    std::optional<std::vector<std::vector<FontFace>>>
+    offered_faces(const std::vector<std::filesystem::path>& files) override;
+    std::optional<SameNamedFamily> same_named(std::string_view family) override;
+    std::optional<FontFileReading> read_file(const std::filesystem::path& file) override;
+
     /// Where the registered files appear.
     [[nodiscard]] const std::filesystem::path& link_folder() const { return link_folder_; }
 

@@ -55,7 +55,7 @@ export function loadDetails(fontId: string, testerText: string, signal: AbortSig
   return answers.load(
     detailsKey(fontId, testerText),
     async () => {
-      const details = readDetails(await call("font_details", { font_id: fontId, text: text || null }));
+      const details = readDetails(await call("font_details", { fontId, text: text || null }));
       if (details.covers !== null && !stored.has(fontId)) {
         stored.add(fontId);
         answers.keep(detailsKey(fontId, testerText), details);
