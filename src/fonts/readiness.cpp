@@ -38,7 +38,8 @@ std::string in_quotes(std::string_view text)
 
 std::string clash_text(const std::string& family, const platform::SameNamedFamily& same)
 {
-    const auto& shown = same.picked && !same.picked_is_own ? *same.picked : same.elsewhere.front();
+    // The file programs get when it is the other one; else where the others are.
+    const auto shown = same.picked && !same.picked_is_own ? *same.picked : same.elsewhere.front().parent_path();
     std::string text = "มีฟอนต์ชื่อเดียวกันในเครื่องอยู่แล้ว: " + in_quotes(family) + " ที่ " + shown.string();
     if (same.picked)
         text += same.picked_is_own ? " โปรแกรมอื่นจะเลือกใช้ตัวจาก glyphix" : " โปรแกรมอื่นจะเลือกใช้ตัวที่มีอยู่เดิม";

@@ -63,7 +63,7 @@ TEST(Readiness, AClashSaysWhereTheOtherFontIsAndWhichOneProgramsGet)
 
     SameNamedFamily ours_win{{"/usr/share/fonts/a/Garuda.ttf"}, "/home/m/.local/share/fonts/x/Garuda.ttf", true};
     EXPECT_EQ(judge_readiness(garuda, four_files, four_styles, {{"Garuda", ours_win}}).clash,
-              "มีฟอนต์ชื่อเดียวกันในเครื่องอยู่แล้ว: “Garuda” ที่ /usr/share/fonts/a/Garuda.ttf "
+              "มีฟอนต์ชื่อเดียวกันในเครื่องอยู่แล้ว: “Garuda” ที่ /usr/share/fonts/a "
               "โปรแกรมอื่นจะเลือกใช้ตัวจาก glyphix");
 }
 

@@ -6,6 +6,7 @@
 #include "fonts/fc_list.h"
 #include "headless/headless_program.h"
 #include "support/child_process.h"
+#include "support/renamed_font.h"
 #include "support/temp_dir.h"
 #include "x11_desktop.h"
 
@@ -161,6 +162,26 @@ protected:
         return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
             return request.path.ends_with("/token") && request.query.find("password") != std::string::npos;
         }));
+    }
+
+    /// Requests for a preview of one weight of a font: from storage or the renderer.
+    std::size_t previews_of_weight(const std::string& weight) const
+    {
+        auto requests = service->requests();
+        return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
+            return request.path.find("/" + weight + "/") != std::string::npos ||
+                   request.body.find("\"weight\":\"" + weight + "\"") != std::string::npos;
+        }));
+    }
+
+    /// Puts `name` alone in the list through the search box.
+    void search_for(const std::string& name)
+    {
+        click(640, 160);
+        key("ctrl+a BackSpace");
+        type(name);
+        // A click must not overtake letters the page has not handled yet.
+        std::this_thread::sleep_for(1500ms);
     }
 
     void sign_in(std::string_view email)
@@ -332,6 +353,62 @@ TEST_F(WindowJourney, TheOneTimeCodeAccountSignsInWithItsCode)
     ASSERT_TRUE(eventually([&] { return actions("list") > 0; }, 30s)) << output;
     ASSERT_TRUE(eventually([&] { return stored_previews() >= 3; }, 30s)) << output;
     shot("12-code-library");
+}
+
+// What the program proves about the fonts it switches on, in the real window: a font with
+// a system twin (the clash named, its styles opened with a preview of each file), a family
+// of its own, a file the desktop reads as another family, and a sample with characters the
+// font lacks. The texts themselves are checked through the headless program and the page's
+// tests; here the member's path to them is driven and each screen kept.
+TEST_F(WindowJourney, FontsSwitchedOnSayHowReadyTheyAreAndOpenToEveryStyle)
+{
+    const std::filesystem::path tlwg = "/usr/share/fonts/truetype/tlwg";
+    auto renamed = folder.path() / "fonts" / "GlyphixTestSans.ttf";
+    ASSERT_TRUE(testing::write_renamed_font(tlwg / "Garuda.ttf", renamed, "Glyphix Test Sans"));
+    devservice::LibrarySpec library;
+    library.fonts.push_back(devservice::font_from_files(
+        "Garuda", {tlwg / "Garuda.ttf", tlwg / "Garuda-Bold.ttf", tlwg / "Garuda-Oblique.ttf",
+                   tlwg / "Garuda-BoldOblique.ttf"}));
+    library.fonts.push_back(devservice::font_from_files("Glyphix Test Sans", {renamed}));
+    library.fonts.push_back(devservice::font_from_files("Mislabelled Sans", {tlwg / "Loma.ttf"}));
+    library.fonts.push_back(
+        devservice::font_from_files("Noto Sans Thai", {"/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf"}));
+    ASSERT_TRUE(service->set_library(demo_email, library));
+
+    open_window();
+    sign_in(demo_email);
+    ASSERT_TRUE(eventually([&] { return actions("list") > 0; }, 30s)) << output;
+    ASSERT_TRUE(eventually([&] { return stored_previews() >= 4; }, 30s)) << output;
+
+    const std::pair<const char*, const char*> fonts[] = {
+        {"Glyphix", "Glyphix Test Sans"}, {"Mislabelled", "Loma"}, {"Noto", "Noto Sans Thai"}, {"Garuda", "Garuda"}};
+    for (const auto& [search, family] : fonts) {
+        search_for(search);
+        click(955, 225); // the only row's switch
+        ASSERT_TRUE(eventually([&] { return desktop_lists(family); }, 60s)) << family << "\n" << output;
+        shot(std::string("30-ready-") + search);
+    }
+
+    // Characters the font lacks: Noto Sans Thai has no Latin letters and no digits.
+    search_for("Noto");
+    click(290, 160); // the sample text
+    type("ABC 123");
+    std::this_thread::sleep_for(1500ms);
+    shot("31-missing-characters");
+
+    // Garuda's styles, each file with a preview of its own.
+    click(290, 160);
+    key("ctrl+a BackSpace");
+    search_for("Garuda");
+    const auto previews_before = stored_previews();
+    click(850, 225); // "ดูทุกสไตล์", left of the heart
+    for (const char* weight : {"bold", "oblique", "boldoblique"})
+        EXPECT_TRUE(eventually([&] { return previews_of_weight(weight) > 0; }, 30s)) << weight << "\n" << output;
+    // The sample's pictures are kept once they arrived: then they are on the screen too.
+    EXPECT_TRUE(eventually([&] { return stored_previews() >= previews_before + 3; }, 30s)) << output;
+    // Only for the screenshot: WebKit draws the pictures a moment after they arrive.
+    std::this_thread::sleep_for(3s);
+    shot("32-styles");
 }
 
 } // namespace
