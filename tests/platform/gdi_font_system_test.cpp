@@ -1,6 +1,7 @@
 // Registration through GDI (run under Wine, where a registered family is visible to the
 // registering process only; on Windows every program sees it).
 
+#include "fonts/script_coverage.h"
 #include "platform/windows/gdi_font_system.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,61 @@ TEST(GdiFontSystem, RefusesWhatIsNotAFont)
     EXPECT_EQ(fonts.add_file(text), 0);
     EXPECT_EQ(fonts.add_file(folder / L"missing.ttf"), 0);
     EXPECT_FALSE(fonts.remove_file(text));
+    fs::remove_all(folder);
+}
+
+TEST(GdiFontSystem, AFileIsReadForItsFacesAndCharacters)
+{
+    const fs::path noto = L"Z:/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf";
+    if (!fs::exists(garuda) || !fs::exists(noto))
+        GTEST_SKIP() << "needs fonts-tlwg-garuda and fonts-noto-core";
+    GdiFontSystem fonts;
+    ASSERT_TRUE(fonts.answers_questions());
+
+    auto read = fonts.read_file(garuda);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->faces.size(), 1u);
+    EXPECT_EQ(read->faces[0].families.front(), "Garuda");
+    EXPECT_EQ(read->faces[0].weight, 400);
+    EXPECT_FALSE(read->faces[0].italic);
+    EXPECT_EQ(fonts::script_coverage(read->characters), (fonts::ScriptCoverage{true, true, true}));
+
+    auto thai_only = fonts.read_file(noto);
+    ASSERT_TRUE(thai_only);
+    EXPECT_EQ(fonts::missing_characters(thai_only->characters, "ABC 123 สวัสดี"),
+              (std::vector<std::string>{"A", "B", "C", "1", "2", "3"}));
+
+    const fs::path folder = fs::temp_directory_path() / L"glyphix-gdi-reading";
+    fs::create_directories(folder);
+    std::ofstream(folder / L"notes.ttf") << "not a font";
+    EXPECT_FALSE(fonts.read_file(folder / L"notes.ttf"));
+    EXPECT_FALSE(fonts.read_file(folder / L"missing.ttf"));
+    fs::remove_all(folder);
+}
+
+TEST(GdiFontSystem, AFileIsOfferedOnlyWhileRegistered)
+{
+    if (!fs::exists(garuda))
+        GTEST_SKIP() << "needs fonts-tlwg-garuda";
+    const fs::path folder = fs::temp_directory_path() / L"glyphix-gdi-offered";
+    fs::create_directories(folder);
+    const fs::path file = renamed_copy(folder);
+    GdiFontSystem fonts;
+
+    auto before = fonts.offered_faces({file});
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->at(0).empty());
+
+    ASSERT_GT(fonts.add_file(file), 0);
+    fonts.announce_change();
+    auto during = fonts.offered_faces({file});
+    ASSERT_TRUE(during);
+    ASSERT_EQ(during->at(0).size(), 1u);
+    EXPECT_EQ(during->at(0)[0].families.front(), "Glyphx");
+
+    EXPECT_TRUE(fonts.remove_file(file));
+    fonts.announce_change();
+    EXPECT_TRUE(fonts.offered_faces({file})->at(0).empty());
     fs::remove_all(folder);
 }
 
