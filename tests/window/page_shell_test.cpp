@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,7 +39,12 @@ public:
         for (auto& worker : workers_)
             worker.join();
     }
-    std::expected<void, std::string> on_setup() override { return {}; }
+    std::expected<void, std::string> on_setup() override
+    {
+        if (at_setup)
+            at_setup();
+        return {};
+    }
     void on_command(const std::string& name, const json& args, platform::Responder respond) override
     {
         if (name == "echo") {
@@ -73,6 +79,9 @@ public:
         return reports_.contains(what) ? reports_[what] : json("(no report)");
     }
     [[nodiscard]] bool final_exit() const { return final_exit_; }
+
+    /// Runs in setup, before the page is created and loaded.
+    std::function<void()> at_setup;
 
 private:
     std::mutex mutex_;
@@ -112,6 +121,17 @@ std::vector<std::string> lines_of(const std::filesystem::path& file)
     return lines;
 }
 
+/// The shell showing the test page, with the web site address the page reports back.
+platform::GtkShellOptions test_page_options()
+{
+    gx_test_page_register_resource();
+    platform::GtkShellOptions options;
+    options.application_id = "com.gx.mgr.PageShellTest";
+    options.web_url = "https://glyphix.example";
+    options.page = gx_test_page_get_resource();
+    return options;
+}
+
 void click(unsigned long window, int x, int y)
 {
     std::string command = "xdotool mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) +
@@ -126,12 +146,7 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
     testing::TempDir folder;
     auto opened = install_stub_browser(folder.path());
 
-    gx_test_page_register_resource();
-    platform::GtkShellOptions options;
-    options.application_id = "com.gx.mgr.PageShellTest";
-    options.web_url = "https://glyphix.example";
-    options.page = gx_test_page_get_resource();
-    platform::GtkShell shell(options);
+    platform::GtkShell shell(test_page_options());
     RecordingEvents events;
 
     std::thread driver([&] {
@@ -179,6 +194,38 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
     // Clicked addresses reach the browser; what a script did on its own does not.
     EXPECT_EQ(lines_of(opened),
               (std::vector<std::string>{"https://glyphix.example/docs", "https://glyphix.example/popup"}));
+}
+
+// A program that starts from its saved sign-in has rows to show before the page has
+// loaded: the snapshot sent then goes to the document being replaced. The next one with
+// the same rows must carry them, or the page shows an empty library.
+TEST(PageShell, RowsSentBeforeThePageLoadedAreSentAgain)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY") || !std::getenv("XDG_DATA_HOME"))
+        GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
+    platform::GtkShell shell(test_page_options());
+    RecordingEvents events;
+    constexpr const char* rows = R"([{"id":"a"},{"id":"b"}])";
+    const std::string early = std::string(R"({"screen":"loading","fonts":)") + rows + R"(,"library_loading":false})";
+    const std::string later = std::string(R"({"screen":"library","fonts":)") + rows + R"(,"library_loading":false})";
+    events.at_setup = [&] { shell.emit_state(early); };
+
+    std::thread driver([&] {
+        if (events.wait_for("ready")) {
+            shell.emit_state(later);
+            // A page that got the early snapshot too reports it first.
+            for (const char* state : {"state", "state_2"})
+                if (events.wait_for(state, 20s) && events.report(state).value("screen", "") == "library")
+                    break;
+        }
+        shell.exit_loop(0);
+    });
+    int code = shell.run(events);
+    driver.join();
+
+    EXPECT_EQ(code, 0);
+    auto last = events.report("state").value("screen", "") == "library" ? events.report("state") : events.report("state_2");
+    EXPECT_EQ(last, json::parse(later));
 }
 
 TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)

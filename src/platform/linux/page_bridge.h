@@ -42,7 +42,7 @@ public:
     /// already has are not sent again: the page's side puts its copy back, so every
     /// event still carries the whole snapshot. Window's thread only.
     void emit_state(WebKitWebView* view, const std::string& snapshot_json);
-    /// The page starts afresh (a load): the next snapshot sends its rows.
+    /// The page starts afresh (a new document): the next snapshot sends its rows.
     void forget_rows() { rows_sent_.clear(); }
 
 private:
