@@ -5,6 +5,7 @@
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/opener.h"
+#include "platform/linux/row_changes.h"
 #include "support/temp_dir.h"
 #include "x11_desktop.h"
 
@@ -245,6 +246,89 @@ TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)
             EXPECT_EQ(text.substr(span->offset, span->length), *rows) << text;
         }
     }
+}
+
+// Every snapshot reaches the page with its whole rows, whether they went whole, as the
+// rows that changed, or not at all.
+TEST(PageShell, ThePageGetsTheWholeRowsOfEverySnapshot)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY") || !std::getenv("XDG_DATA_HOME"))
+        GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
+    platform::GtkShell shell(test_page_options());
+    RecordingEvents events;
+    auto snapshot = [](const std::string& rows) {
+        return R"({"screen":"library","fonts":)" + rows + R"(,"library_loading":false})";
+    };
+    const std::vector<std::string> pushes{
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"},{"},{"id":"c","n":3},{"id":"d","n":4}])"),
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"},{"},{"id":"c","n":3},{"id":"d","n":4}])"), // the same
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"]\"["},{"id":"c","n":3},{"id":"d","n":4}])"), // one
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"]\"["},{"id":"c","n":3}])"), // one fewer
+        snapshot(R"([{"id":"x"},{"id":"y"},{"id":"z"}])"), // all
+        snapshot(R"([])")};
+
+    std::thread driver([&] {
+        if (events.wait_for("ready")) {
+            for (std::size_t i = 0; i < pushes.size(); ++i) {
+                shell.emit_state(pushes[i]);
+                events.wait_for(i == 0 ? "state" : "state_" + std::to_string(i + 1), 20s);
+            }
+        }
+        shell.exit_loop(0);
+    });
+    int code = shell.run(events);
+    driver.join();
+
+    EXPECT_EQ(code, 0);
+    for (std::size_t i = 0; i < pushes.size(); ++i)
+        EXPECT_EQ(events.report(i == 0 ? "state" : "state_" + std::to_string(i + 1)), json::parse(pushes[i]))
+            << "push " << i;
+}
+
+TEST(PageShell, TheElementsOfTheRowsAreFoundWhateverTheirStringsHold)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<std::vector<std::string_view>> elements;
+    };
+    for (const auto& [text, elements] : std::vector<Case>{
+             {"[]", std::vector<std::string_view>{}},
+             {" [ ] ", std::vector<std::string_view>{}},
+             {R"([{"a":1}])", std::vector<std::string_view>{R"({"a":1})"}},
+             {R"([{"a":"},{\"]"},{"b":[1,{"c":2}]}, 3 ,"x"])",
+              std::vector<std::string_view>{R"({"a":"},{\"]"})", R"({"b":[1,{"c":2}]})", "3", R"("x")"}},
+             {R"([{"a":"\\"},{"b":2}])", std::vector<std::string_view>{R"({"a":"\\"})", R"({"b":2})"}},
+             {"null", std::nullopt},
+             {"[1,]", std::nullopt},
+             {"[,1]", std::nullopt},
+             {R"([{"a":1}])" "x", std::nullopt},
+             {R"([{"a":"unended])", std::nullopt},
+             {R"([{"a":1])", std::nullopt}}) {
+        auto spans = platform::element_spans(text);
+        ASSERT_EQ(spans.has_value(), elements.has_value()) << text;
+        if (!spans)
+            continue;
+        std::vector<std::string_view> found;
+        for (auto span : *spans)
+            found.push_back(text.substr(span.offset, span.length));
+        EXPECT_EQ(found, *elements) << text;
+    }
+}
+
+TEST(PageShell, OnlyTheRowsThatChangedAreSentAgain)
+{
+    platform::SentRows sent;
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"), std::nullopt) << "nothing sent yet";
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"), "[]");
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b","on":true},{"id":"c"}])"), R"([[1,{"id":"b","on":true}]])");
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"}])"), std::nullopt) << "another count";
+    EXPECT_EQ(sent.changes_to(R"([{"id":"x"},{"id":"y"}])"), std::nullopt) << "most changed";
+    EXPECT_EQ(sent.changes_to(R"([{"id":"x"},{"id":"y"}])"), "[]");
+    EXPECT_EQ(sent.changes_to("not rows"), std::nullopt);
+    EXPECT_EQ(sent.changes_to("not rows"), std::nullopt) << "what is not an array always goes whole";
+    EXPECT_EQ(sent.changes_to("[]"), std::nullopt);
+    sent.forget();
+    EXPECT_EQ(sent.changes_to("[]"), std::nullopt) << "a new document has no rows";
 }
 
 TEST(PageShell, OnlyWebAddressesGoToTheBrowser)
