@@ -52,11 +52,7 @@ void AppHandleState::emit_now() const
         {
             // Held only while this push is written; pushes never wait on each other otherwise.
             std::scoped_lock lock(rows_text_mutex_);
-            if (rows_text_.empty() || copy.fonts != rows_sent_) {
-                rows_text_ = rows_json_text(copy.fonts);
-                rows_sent_ = copy.fonts;
-            }
-            text = to_json_text(copy, rows_text_);
+            text = to_json_text(copy, rows_text_.of(copy.fonts));
         }
         (*emitter)(text);
     } catch (...) {

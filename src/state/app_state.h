@@ -6,6 +6,7 @@
 #include "runtime/clock.h"
 #include "state/guarded.h"
 #include "state/push_pacer.h"
+#include "state/rows_text.h"
 #include "state/snapshot.h"
 
 #include <atomic>
@@ -52,11 +53,10 @@ private:
 
     mutable std::mutex emitter_mutex_;
     std::shared_ptr<const Emitter> emitter_;
-    /// The rows' JSON text of the last push: a push that leaves the rows alone
-    /// (a progress step, a notice) does not write them again.
+    /// The rows' JSON text of the last push: a push writes again only the rows that
+    /// changed, none for a progress step or a notice.
     mutable std::mutex rows_text_mutex_;
-    mutable std::vector<FontEntry> rows_sent_;
-    mutable std::string rows_text_;
+    mutable RowsText rows_text_;
     /// Destroyed first: its last push still finds the emitter.
     std::unique_ptr<PushPacer> pacer_;
 };

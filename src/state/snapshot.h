@@ -74,6 +74,9 @@ struct StateSnapshot {
 [[nodiscard]] std::string to_json_text(const StateSnapshot& snapshot);
 /// The JSON text of the rows alone (the value of "fonts").
 [[nodiscard]] std::string rows_json_text(const std::vector<FontEntry>& rows);
+/// The JSON text of one row, and the array text of rows so written.
+[[nodiscard]] std::string row_json_text(const FontEntry& row);
+[[nodiscard]] std::string join_rows(const std::vector<std::string>& row_texts);
 /// The same snapshot text with "fonts" given as `rows_text` from rows_json_text, so
 /// unchanged rows are not written again.
 [[nodiscard]] std::string to_json_text(const StateSnapshot& snapshot, std::string_view rows_text);

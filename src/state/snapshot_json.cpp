@@ -59,12 +59,35 @@ ordered_json font_entry_json(const FontEntry& entry)
 }
 } // namespace
 
+std::string row_json_text(const FontEntry& row)
+{
+    return base::json_text(font_entry_json(row));
+}
+
+std::string join_rows(const std::vector<std::string>& row_texts)
+{
+    std::size_t size = 2;
+    for (const auto& text : row_texts)
+        size += text.size() + 1;
+    std::string joined;
+    joined.reserve(size);
+    joined += '[';
+    for (std::size_t i = 0; i < row_texts.size(); ++i) {
+        if (i > 0)
+            joined += ',';
+        joined += row_texts[i];
+    }
+    joined += ']';
+    return joined;
+}
+
 std::string rows_json_text(const std::vector<FontEntry>& rows)
 {
-    ordered_json fonts = ordered_json::array();
-    for (const auto& entry : rows)
-        fonts.push_back(font_entry_json(entry));
-    return base::json_text(fonts);
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (const auto& row : rows)
+        texts.push_back(row_json_text(row));
+    return join_rows(texts);
 }
 
 std::string to_json_text(const StateSnapshot& snapshot)

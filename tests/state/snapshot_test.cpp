@@ -1,3 +1,4 @@
+#include "state/rows_text.h"
 #include "state/snapshot.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,22 @@ TEST(Snapshot, RowsKeepKeyOrderWriteAbsentValuesAsNullAndTimesAsNumbers)
               R"("is_favourite":false,"active":true,"recent":true,"last_used":1700000000,"free":true,)"
               R"("ready":{"styles":3,"problems":["ไฟล์ \"a\""],"clash":null}}],)"
               R"("library_loading":false,"busy_font":{"font_id":"id-2","done":1,"total":4},"close_prompt":false})");
+}
+
+// A push writes again only the rows that changed; its text is always the whole rows' text.
+TEST(Snapshot, RowsTextKeptBetweenPushesIsAlwaysTheWholeRowsText)
+{
+    auto row = [](std::string id, bool favourite = false) {
+        return FontEntry{id, "ชื่อ \"" + id + "\" ,{]", std::nullopt, "TLWG", 2, favourite, false, false, 1700000000, false};
+    };
+    const std::vector<FontEntry> three{row("a"), row("b"), row("c")};
+    std::vector<FontEntry> one_changed = three;
+    one_changed[1].is_favourite = true;
+    const std::vector<std::vector<FontEntry>> pushes{
+        three, three, one_changed, {row("a"), row("b", true)}, {row("x"), row("y"), row("z")}, {}, {}, three};
+    RowsText rows_text;
+    for (std::size_t i = 0; i < pushes.size(); ++i)
+        EXPECT_EQ(rows_text.of(pushes[i]), rows_json_text(pushes[i])) << "push " << i;
 }
 
 TEST(Snapshot, ScreenNames)

@@ -5,6 +5,7 @@
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/opener.h"
+#include "platform/linux/row_changes.h"
 #include "support/temp_dir.h"
 #include "x11_desktop.h"
 
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,7 +40,12 @@ public:
         for (auto& worker : workers_)
             worker.join();
     }
-    std::expected<void, std::string> on_setup() override { return {}; }
+    std::expected<void, std::string> on_setup() override
+    {
+        if (at_setup)
+            at_setup();
+        return {};
+    }
     void on_command(const std::string& name, const json& args, platform::Responder respond) override
     {
         if (name == "echo") {
@@ -73,6 +80,9 @@ public:
         return reports_.contains(what) ? reports_[what] : json("(no report)");
     }
     [[nodiscard]] bool final_exit() const { return final_exit_; }
+
+    /// Runs in setup, before the page is created and loaded.
+    std::function<void()> at_setup;
 
 private:
     std::mutex mutex_;
@@ -112,6 +122,17 @@ std::vector<std::string> lines_of(const std::filesystem::path& file)
     return lines;
 }
 
+/// The shell showing the test page, with the web site address the page reports back.
+platform::GtkShellOptions test_page_options()
+{
+    gx_test_page_register_resource();
+    platform::GtkShellOptions options;
+    options.application_id = "com.gx.mgr.PageShellTest";
+    options.web_url = "https://glyphix.example";
+    options.page = gx_test_page_get_resource();
+    return options;
+}
+
 void click(unsigned long window, int x, int y)
 {
     std::string command = "xdotool mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) +
@@ -126,12 +147,7 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
     testing::TempDir folder;
     auto opened = install_stub_browser(folder.path());
 
-    gx_test_page_register_resource();
-    platform::GtkShellOptions options;
-    options.application_id = "com.gx.mgr.PageShellTest";
-    options.web_url = "https://glyphix.example";
-    options.page = gx_test_page_get_resource();
-    platform::GtkShell shell(options);
+    platform::GtkShell shell(test_page_options());
     RecordingEvents events;
 
     std::thread driver([&] {
@@ -181,6 +197,38 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
               (std::vector<std::string>{"https://glyphix.example/docs", "https://glyphix.example/popup"}));
 }
 
+// A program that starts from its saved sign-in has rows to show before the page has
+// loaded: the snapshot sent then goes to the document being replaced. The next one with
+// the same rows must carry them, or the page shows an empty library.
+TEST(PageShell, RowsSentBeforeThePageLoadedAreSentAgain)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY") || !std::getenv("XDG_DATA_HOME"))
+        GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
+    platform::GtkShell shell(test_page_options());
+    RecordingEvents events;
+    constexpr const char* rows = R"([{"id":"a"},{"id":"b"}])";
+    const std::string early = std::string(R"({"screen":"loading","fonts":)") + rows + R"(,"library_loading":false})";
+    const std::string later = std::string(R"({"screen":"library","fonts":)") + rows + R"(,"library_loading":false})";
+    events.at_setup = [&] { shell.emit_state(early); };
+
+    std::thread driver([&] {
+        if (events.wait_for("ready")) {
+            shell.emit_state(later);
+            // A page that got the early snapshot too reports it first.
+            for (const char* state : {"state", "state_2"})
+                if (events.wait_for(state, 20s) && events.report(state).value("screen", "") == "library")
+                    break;
+        }
+        shell.exit_loop(0);
+    });
+    int code = shell.run(events);
+    driver.join();
+
+    EXPECT_EQ(code, 0);
+    auto last = events.report("state").value("screen", "") == "library" ? events.report("state") : events.report("state_2");
+    EXPECT_EQ(last, json::parse(later));
+}
+
 TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)
 {
     struct Case {
@@ -198,6 +246,89 @@ TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)
             EXPECT_EQ(text.substr(span->offset, span->length), *rows) << text;
         }
     }
+}
+
+// Every snapshot reaches the page with its whole rows, whether they went whole, as the
+// rows that changed, or not at all.
+TEST(PageShell, ThePageGetsTheWholeRowsOfEverySnapshot)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY") || !std::getenv("XDG_DATA_HOME"))
+        GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
+    platform::GtkShell shell(test_page_options());
+    RecordingEvents events;
+    auto snapshot = [](const std::string& rows) {
+        return R"({"screen":"library","fonts":)" + rows + R"(,"library_loading":false})";
+    };
+    const std::vector<std::string> pushes{
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"},{"},{"id":"c","n":3},{"id":"d","n":4}])"),
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"},{"},{"id":"c","n":3},{"id":"d","n":4}])"), // the same
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"]\"["},{"id":"c","n":3},{"id":"d","n":4}])"), // one
+        snapshot(R"([{"id":"a","n":1},{"id":"b","n":"]\"["},{"id":"c","n":3}])"), // one fewer
+        snapshot(R"([{"id":"x"},{"id":"y"},{"id":"z"}])"), // all
+        snapshot(R"([])")};
+
+    std::thread driver([&] {
+        if (events.wait_for("ready")) {
+            for (std::size_t i = 0; i < pushes.size(); ++i) {
+                shell.emit_state(pushes[i]);
+                events.wait_for(i == 0 ? "state" : "state_" + std::to_string(i + 1), 20s);
+            }
+        }
+        shell.exit_loop(0);
+    });
+    int code = shell.run(events);
+    driver.join();
+
+    EXPECT_EQ(code, 0);
+    for (std::size_t i = 0; i < pushes.size(); ++i)
+        EXPECT_EQ(events.report(i == 0 ? "state" : "state_" + std::to_string(i + 1)), json::parse(pushes[i]))
+            << "push " << i;
+}
+
+TEST(PageShell, TheElementsOfTheRowsAreFoundWhateverTheirStringsHold)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<std::vector<std::string_view>> elements;
+    };
+    for (const auto& [text, elements] : std::vector<Case>{
+             {"[]", std::vector<std::string_view>{}},
+             {" [ ] ", std::vector<std::string_view>{}},
+             {R"([{"a":1}])", std::vector<std::string_view>{R"({"a":1})"}},
+             {R"([{"a":"},{\"]"},{"b":[1,{"c":2}]}, 3 ,"x"])",
+              std::vector<std::string_view>{R"({"a":"},{\"]"})", R"({"b":[1,{"c":2}]})", "3", R"("x")"}},
+             {R"([{"a":"\\"},{"b":2}])", std::vector<std::string_view>{R"({"a":"\\"})", R"({"b":2})"}},
+             {"null", std::nullopt},
+             {"[1,]", std::nullopt},
+             {"[,1]", std::nullopt},
+             {R"([{"a":1}])" "x", std::nullopt},
+             {R"([{"a":"unended])", std::nullopt},
+             {R"([{"a":1])", std::nullopt}}) {
+        auto spans = platform::element_spans(text);
+        ASSERT_EQ(spans.has_value(), elements.has_value()) << text;
+        if (!spans)
+            continue;
+        std::vector<std::string_view> found;
+        for (auto span : *spans)
+            found.push_back(text.substr(span.offset, span.length));
+        EXPECT_EQ(found, *elements) << text;
+    }
+}
+
+TEST(PageShell, OnlyTheRowsThatChangedAreSentAgain)
+{
+    platform::SentRows sent;
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"), std::nullopt) << "nothing sent yet";
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"), "[]");
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b","on":true},{"id":"c"}])"), R"([[1,{"id":"b","on":true}]])");
+    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"}])"), std::nullopt) << "another count";
+    EXPECT_EQ(sent.changes_to(R"([{"id":"x"},{"id":"y"}])"), std::nullopt) << "most changed";
+    EXPECT_EQ(sent.changes_to(R"([{"id":"x"},{"id":"y"}])"), "[]");
+    EXPECT_EQ(sent.changes_to("not rows"), std::nullopt);
+    EXPECT_EQ(sent.changes_to("not rows"), std::nullopt) << "what is not an array always goes whole";
+    EXPECT_EQ(sent.changes_to("[]"), std::nullopt);
+    sent.forget();
+    EXPECT_EQ(sent.changes_to("[]"), std::nullopt) << "a new document has no rows";
 }
 
 TEST(PageShell, OnlyWebAddressesGoToTheBrowser)

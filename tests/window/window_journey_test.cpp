@@ -58,11 +58,17 @@ protected:
             program->kill_now();
     }
 
-    /// Starts the window and waits until the page has drawn its first screen.
-    void open_window()
+    std::map<std::string, std::string> environment() const
     {
         auto env = testing::program_environment(folder.path(), *service);
         env["XDG_CACHE_HOME"] = xdg.cache.string();
+        return env;
+    }
+
+    /// Starts the window and waits until the page has drawn its first screen.
+    void open_window()
+    {
+        auto env = environment();
         env["GLYPHIX_TRACE_STARTUP"] = "1";
         auto started = ChildProcess::start("/bin/sh", {"-c", "exec \"$0\" 2>&1", GLYPHIX_BINARY}, env);
         ASSERT_TRUE(started);
@@ -155,6 +161,37 @@ protected:
             std::count_if(events.begin(), events.end(), [&](const auto& event) { return event.action == action; }));
     }
 
+    enum class Preview { Image, Error, Neither };
+    /// Rows of the list wholly in view at 1000 x 720.
+    static constexpr std::size_t rows_in_view = 3;
+
+    static std::vector<Preview> all(Preview preview) { return std::vector<Preview>(rows_in_view, preview); }
+
+    /// What the preview boxes of the rows in view show, read from a screenshot: a rendered
+    /// sample is large black glyphs; an error is a line of small grey text and nothing black.
+    std::vector<Preview> previews_in_view(const std::string& step)
+    {
+        auto png = std::filesystem::path(GLYPHIX_SCREENSHOTS) / ("journey-" + step + ".png");
+        std::vector<Preview> previews;
+        seen = step + ":";
+        if (!desktop->screenshot(window, png))
+            return previews;
+        for (std::size_t row = 0; row < rows_in_view; ++row) {
+            // Rows are 160 px high below the list's top at 195; the box is the lower 96 px.
+            // Its left part only: the offline notice lies over the right of the last row.
+            const int top = 245 + 160 * static_cast<int>(row);
+            const auto ink = desktop->ink(png, {24, top, 660, top + 96});
+            seen += " (dark " + std::to_string(ink.dark) + ", grey " + std::to_string(ink.grey) + ")";
+            if (ink.dark > 0.02)
+                previews.push_back(Preview::Image);
+            else if (ink.dark < 0.002 && ink.grey > 0.002)
+                previews.push_back(Preview::Error);
+            else
+                previews.push_back(Preview::Neither);
+        }
+        return previews;
+    }
+
     /// Sign-in requests (password grants) received so far.
     std::size_t sign_in_requests() const
     {
@@ -201,6 +238,8 @@ protected:
     std::optional<ChildProcess> program;
     unsigned long window = 0;
     std::string output;
+    /// What the last look at the previews found, for failure messages.
+    std::string seen;
 };
 
 TEST_F(WindowJourney, SignInLibrarySearchHeartFontOnCloseAndBackAgain)
@@ -338,6 +377,53 @@ TEST_F(WindowJourney, TheKeyboardAloneSignsInAndTheFocusNeverLeavesThePage)
     EXPECT_EQ(program->wait(30s), 0) << "the dialog's answer was not \"close\"\n" << output;
     program.reset();
     EXPECT_GT(usage_events("session_end"), ends_before);
+}
+
+// Rows whose previews failed while the service was away show their previews once the
+// program notices it is online again, without scrolling or a new sample text.
+TEST_F(WindowJourney, PreviewsThatFailedOfflineComeBackOnceTheProgramIsOnlineAgain)
+{
+    // A saved sign-in with a font on, from the headless program: an offline start opens
+    // the library, and no preview is stored yet.
+    {
+        auto run = testing::HeadlessRun::start(GLYPHIX_BINARY, environment());
+        ASSERT_TRUE(run);
+        auto signed_in = run->call(1, "login", {{"email", demo_email}, {"password", devservice::demo_password}});
+        ASSERT_TRUE(signed_in.contains("ok")) << signed_in.dump();
+        ASSERT_FALSE(run->wait_for_state([](const auto& state) {
+                            return state.value("screen", "") == "library" && !state.value("library_loading", true);
+                        }).is_null());
+        nlohmann::json on;
+        for (int id = 2; id < 200; ++id) {
+            on = run->call(id, "activate", {{"fontId", devservice::font_id_for("Garuda")}});
+            if (!on.contains("error") || on["error"].value("code", "") != "busy")
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(on.contains("ok")) << on.dump();
+        ASSERT_EQ(run->stop(), 0);
+    }
+    ASSERT_EQ(stored_previews(), 0u);
+
+    ASSERT_TRUE(service->set_offline(true));
+    open_window();
+    ASSERT_TRUE(eventually([&] { return previews_in_view("30-offline") == all(Preview::Error); })) << seen;
+    EXPECT_EQ(stored_previews(), 0u);
+
+    // Back online; the window losing and regaining the focus is what makes the program
+    // check the service (a check less than a minute old is skipped, then the ticker's
+    // round does it).
+    ASSERT_TRUE(service->set_offline(false));
+    const auto give_up = std::chrono::steady_clock::now() + 90s;
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < give_up) {
+        desktop->focus_nobody();
+        ASSERT_TRUE(eventually([&] { return desktop->focused_top_level() != window; }));
+        ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window)));
+        shown = eventually([&] { return previews_in_view("31-online") == all(Preview::Image); }, 10s);
+    }
+    EXPECT_TRUE(shown) << seen << output;
+    EXPECT_GE(stored_previews(), rows_in_view);
 }
 
 TEST_F(WindowJourney, TheOneTimeCodeAccountSignsInWithItsCode)

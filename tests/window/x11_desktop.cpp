@@ -6,6 +6,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace gx::testing {
@@ -165,30 +166,63 @@ bool X11Desktop::screenshot(unsigned long window, const std::filesystem::path& p
     return written;
 }
 
-double X11Desktop::coloured_fraction(const std::filesystem::path& png)
+namespace {
+/// Calls `visit(red, green, blue)` for every fourth pixel of `box` in both directions
+/// (the whole image without one); false when the PNG cannot be read.
+bool sample_pixels(const std::filesystem::path& png, std::optional<X11Desktop::Box> box,
+                   const std::function<void(int, int, int)>& visit)
 {
     cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
-        return 0;
+        return false;
     }
-    int width = cairo_image_surface_get_width(image);
-    int height = cairo_image_surface_get_height(image);
-    int stride = cairo_image_surface_get_stride(image);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
-    int sampled = 0;
-    int coloured = 0;
-    for (int y = 0; y < height; y += 4) {
-        for (int x = 0; x < width; x += 4) {
+    const auto area = box.value_or(X11Desktop::Box{0, 0, width, height});
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, height); y += 4) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, width); x += 4) {
             const unsigned char* pixel = data + y * stride + x * 4;
-            int sum = pixel[0] + pixel[1] + pixel[2];
-            ++sampled;
-            if (sum < 3 * 250 && sum > 3 * 12)
-                ++coloured;
+            visit(pixel[2], pixel[1], pixel[0]);
         }
     }
     cairo_surface_destroy(image);
+    return true;
+}
+} // namespace
+
+double X11Desktop::coloured_fraction(const std::filesystem::path& png)
+{
+    int sampled = 0;
+    int coloured = 0;
+    sample_pixels(png, std::nullopt, [&](int red, int green, int blue) {
+        const int sum = red + green + blue;
+        ++sampled;
+        if (sum < 3 * 250 && sum > 3 * 12)
+            ++coloured;
+    });
     return sampled ? static_cast<double>(coloured) / sampled : 0;
+}
+
+X11Desktop::Ink X11Desktop::ink(const std::filesystem::path& png, Box box)
+{
+    int sampled = 0;
+    int dark = 0;
+    int grey = 0;
+    sample_pixels(png, box, [&](int red, int green, int blue) {
+        const int darkest = std::min({red, green, blue});
+        const int lightest = std::max({red, green, blue});
+        ++sampled;
+        if (lightest < 60)
+            ++dark;
+        else if (darkest >= 80 && lightest < 200)
+            ++grey;
+    });
+    if (sampled == 0)
+        return {};
+    return {static_cast<double>(dark) / sampled, static_cast<double>(grey) / sampled};
 }
 
 } // namespace gx::testing

@@ -37,6 +37,20 @@ public:
     /// Fraction of sampled pixels that are neither white nor the page's black.
     double coloured_fraction(const std::filesystem::path& png);
 
+    struct Box {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+    /// What is drawn in `box` of a screenshot, as fractions of its sampled pixels: near
+    /// black (glyphs of a rendered sample) and mid grey (the page's small grey texts).
+    struct Ink {
+        double dark = 0;
+        double grey = 0;
+    };
+    Ink ink(const std::filesystem::path& png, Box box);
+
 private:
     explicit X11Desktop(void* display) : display_(display) {}
     unsigned long top_level_of(unsigned long window);

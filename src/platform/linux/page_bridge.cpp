@@ -31,11 +31,20 @@ constexpr const char* first_screen_script = R"JS((() => {
   }, { once: true });
 })();)JS";
 
-// Rows left out of a snapshot are the ones the page got last: they go back in, so the
-// page's listeners always see a whole snapshot (and the very same rows array).
+// Rows left out of a snapshot are the ones the page got last, with the rows that changed
+// ([[index, row], ...]) put in: the page's listeners always see a whole snapshot (and the
+// very same rows array when none changed).
 constexpr const char* state_event_script = R"JS(
 const state = JSON.parse(snapshot);
-if (sameRows === "1") state.fonts = window.__gxRows ?? [];
+if (rowChanges !== "") {
+  const changes = JSON.parse(rowChanges);
+  let rows = window.__gxRows ?? [];
+  if (changes.length > 0) {
+    rows = rows.slice();
+    for (const [at, row] of changes) rows[at] = row;
+  }
+  state.fonts = rows;
+}
 window.__gxRows = state.fonts;
 window.dispatchEvent(new CustomEvent("gx:state", { detail: state }));)JS";
 
@@ -145,23 +154,23 @@ PageBridge::~PageBridge()
 void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_json)
 {
     std::string snapshot = snapshot_json;
-    bool same_rows = false;
+    std::string row_changes;
     if (auto rows = rows_span(snapshot)) {
-        std::string_view text = std::string_view(snapshot).substr(rows->offset, rows->length);
-        if (!rows_sent_.empty() && text == rows_sent_) {
+        if (auto changes = rows_sent_.changes_to(std::string_view(snapshot).substr(rows->offset, rows->length))) {
+            row_changes = std::move(*changes);
             snapshot.replace(rows->offset, rows->length, "null");
-            same_rows = true;
-        } else {
-            rows_sent_ = text;
         }
     }
     // The snapshot goes in as an argument, never spliced into the script's text.
+    // Arguments may only be numbers, strings and dictionaries.
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    GCharPtr text(g_utf8_make_valid(snapshot.data(), static_cast<gssize>(snapshot.size())));
-    g_variant_builder_add(&arguments, "{sv}", "snapshot", g_variant_new_string(text.get()));
-    // Arguments may only be numbers, strings and dictionaries: the flag is a string.
-    g_variant_builder_add(&arguments, "{sv}", "sameRows", g_variant_new_string(same_rows ? "1" : ""));
+    auto add = [&](const char* name, const std::string& value) {
+        GCharPtr text(g_utf8_make_valid(value.data(), static_cast<gssize>(value.size())));
+        g_variant_builder_add(&arguments, "{sv}", name, g_variant_new_string(text.get()));
+    };
+    add("snapshot", snapshot);
+    add("rowChanges", row_changes);
     webkit_web_view_call_async_javascript_function(view, state_event_script, -1, g_variant_builder_end(&arguments),
                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
 }

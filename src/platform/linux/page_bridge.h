@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/row_changes.h"
 #include "platform/window_shell.h"
 
 #include <cstddef>
@@ -39,14 +40,14 @@ public:
     PageBridge& operator=(const PageBridge&) = delete;
 
     /// Dispatches "gx:state" with the snapshot on the page's window. Rows the page
-    /// already has are not sent again: the page's side puts its copy back, so every
-    /// event still carries the whole snapshot. Window's thread only.
+    /// already has are not sent again, only those that changed: the page's side puts
+    /// its copy back, so every event still carries the whole snapshot. Window's thread only.
     void emit_state(WebKitWebView* view, const std::string& snapshot_json);
-    /// The page starts afresh (a load): the next snapshot sends its rows.
-    void forget_rows() { rows_sent_.clear(); }
+    /// The page starts afresh (a new document): the next snapshot sends its rows.
+    void forget_rows() { rows_sent_.forget(); }
 
 private:
-    std::string rows_sent_;
+    SentRows rows_sent_;
     WebKitUserContentManager* manager_;
     PageBridgeEvents events_;
     unsigned long command_handler_ = 0;

@@ -57,6 +57,14 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult
     return TRUE; // no menu
 }
 
+/// A new document has none of the rows sent before it: the next snapshot carries them
+/// whole. (A snapshot sent while the page was still loading went to the old document.)
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_COMMITTED)
+        static_cast<PageBridge*>(data)->forget_rows();
+}
+
 } // namespace
 
 PageView::PageView(const PageViewOptions& options, PageBridgeEvents events)
@@ -88,12 +96,14 @@ PageView::PageView(const PageViewOptions& options, PageBridgeEvents events)
         add_paint_probe(content);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+    load_handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), bridge_.get());
     if (!options.developer_extras)
         g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
 PageView::~PageView()
 {
+    g_signal_handler_disconnect(view_, load_handler_);
     bridge_.reset();
     g_object_unref(view_);
 }
@@ -105,7 +115,6 @@ GtkWidget* PageView::widget() const
 
 void PageView::load()
 {
-    bridge_->forget_rows();
     webkit_web_view_load_uri(view_, page_start_url);
 }
 

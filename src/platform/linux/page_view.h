@@ -43,6 +43,7 @@ public:
 private:
     WebKitWebView* view_; // one reference held; the widget tree holds its own
     std::unique_ptr<PageBridge> bridge_;
+    unsigned long load_handler_ = 0;
 };
 
 

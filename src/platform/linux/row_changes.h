@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gx::platform {
+
+/// Where each element of a JSON array's text lies: offset and length within the text.
+struct ElementSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    friend bool operator==(const ElementSpan&, const ElementSpan&) = default;
+};
+
+/// The spans of the top-level elements of `array_text`, a JSON array as the back end
+/// writes it; none when the text is not one (the rows then simply go whole).
+[[nodiscard]] std::optional<std::vector<ElementSpan>> element_spans(std::string_view array_text);
+
+/// The rows of a snapshot last sent to the page, kept to send only what changes next.
+class SentRows {
+public:
+    /// The changes from the rows last sent to `rows` (a JSON array's text) as the JSON text
+    /// [[index, row], ...]: "[]" for the same rows; none when they must go whole (nothing
+    /// sent yet, another count of rows, or most of them changed). `rows` is remembered.
+    [[nodiscard]] std::optional<std::string> changes_to(std::string_view rows);
+    void forget();
+
+private:
+    std::string text_;
+    std::vector<ElementSpan> spans_;
+    bool known_ = false;
+};
+
+} // namespace gx::platform
