@@ -39,7 +39,7 @@ TEST(Snapshot, RowsKeepKeyOrderWriteAbsentValuesAsNullAndTimesAsNumbers)
 TEST(Snapshot, RowsTextKeptBetweenPushesIsAlwaysTheWholeRowsText)
 {
     auto row = [](std::string id, bool favourite = false) {
-        return FontEntry{id, "ชื่อ \"" + id + "\" ,{]", std::nullopt, "TLWG", 2, favourite, false, false, 1700000000, false};
+        return FontEntry{id, "ชื่อ \"" + id + "\" ,{]", std::nullopt, "TLWG", 2, favourite, false, false, 1700000000, false, std::nullopt};
     };
     const std::vector<FontEntry> three{row("a"), row("b"), row("c")};
     std::vector<FontEntry> one_changed = three;
