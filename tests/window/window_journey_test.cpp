@@ -384,7 +384,8 @@ TEST_F(WindowJourney, TheKeyboardAloneSignsInAndTheFocusNeverLeavesThePage)
 TEST_F(WindowJourney, PreviewsThatFailedOfflineComeBackOnceTheProgramIsOnlineAgain)
 {
     // A saved sign-in with a font on, from the headless program: an offline start opens
-    // the library, and no preview is stored yet.
+    // the library, and no preview is stored yet. The font is one far down the list: a row
+    // that is on grows by its readiness lines, and the rows in view stay 160 px high.
     {
         auto run = testing::HeadlessRun::start(GLYPHIX_BINARY, environment());
         ASSERT_TRUE(run);
@@ -395,7 +396,7 @@ TEST_F(WindowJourney, PreviewsThatFailedOfflineComeBackOnceTheProgramIsOnlineAga
                         }).is_null());
         nlohmann::json on;
         for (int id = 2; id < 200; ++id) {
-            on = run->call(id, "activate", {{"fontId", devservice::font_id_for("Garuda")}});
+            on = run->call(id, "activate", {{"fontId", devservice::font_id_for("Waree")}});
             if (!on.contains("error") || on["error"].value("code", "") != "busy")
                 break;
             std::this_thread::sleep_for(100ms);
