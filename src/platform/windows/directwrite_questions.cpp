@@ -1,6 +1,7 @@
 // What a font file holds, read with DirectWrite, and what GDI offers of a registered file:
 // the families the file gives, asked of GDI by name with their styles.
 
+#include "fonts/script_coverage.h"
 #include "platform/windows/gdi_font_system.h"
 #include "platform/windows/wide_text.h"
 
@@ -62,7 +63,7 @@ std::optional<FontFileReading> read_with_directwrite(const std::filesystem::path
         return std::nullopt;
 
     FontFileReading reading;
-    std::vector<std::pair<char32_t, char32_t>> characters;
+    CodePointRanges characters;
     for (UINT32 index = 0; index < faces; ++index) {
         ComPtr<IDWriteFontFace> face;
         IDWriteFontFile* files[] = {font_file.Get()};
@@ -92,13 +93,7 @@ std::optional<FontFileReading> read_with_directwrite(const std::filesystem::path
     }
     if (reading.faces.empty())
         return std::nullopt;
-    std::ranges::sort(characters);
-    for (const auto& range : characters) {
-        if (!reading.characters.empty() && range.first <= reading.characters.back().second + 1)
-            reading.characters.back().second = std::max(reading.characters.back().second, range.second);
-        else
-            reading.characters.push_back(range);
-    }
+    reading.characters = fonts::merged({std::move(characters)});
     return reading;
 }
 
