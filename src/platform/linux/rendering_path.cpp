@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <array>
 #include <string_view>
@@ -40,6 +41,18 @@ std::string display_gl_renderer()
     return renderer;
 }
 
+/// Software drawing copies the window's pixels through fresh window-sized buffers on
+/// every frame. Left to malloc, each is mapped and unmapped again, and those page
+/// faults cost more than the drawing: scroll frames took about 1.3 times as long.
+/// Kept in the heap, the buffers are reused.
+void keep_frame_buffers_in_heap()
+{
+    constexpr int largest_heap_block = 64 << 20; // a 4K window's buffer is 32 MiB
+    constexpr int kept_free_at_top = 128 << 20;
+    mallopt(M_MMAP_THRESHOLD, largest_heap_block);
+    mallopt(M_TRIM_THRESHOLD, kept_free_at_top);
+}
+
 } // namespace
 
 RenderingPath choose_rendering_path()
@@ -47,8 +60,10 @@ RenderingPath choose_rendering_path()
     RenderingPath path;
     path.renderer = display_gl_renderer();
     path.software = path.renderer.empty() || is_software_renderer(path.renderer);
-    if (path.software)
+    if (path.software) {
         g_setenv("GSK_RENDERER", "cairo", FALSE);
+        keep_frame_buffers_in_heap();
+    }
     return path;
 }
 

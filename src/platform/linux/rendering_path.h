@@ -15,8 +15,9 @@ struct RenderingPath {
 };
 
 /// Asks the display's GL which renderer it has and, for software GL, has GTK draw with
-/// cairo (unless the member set GSK_RENDERER). Call once GTK is initialised and before
-/// the program starts other threads: it may set an environment variable.
+/// cairo (unless the member set GSK_RENDERER) and keeps its frame buffers in the heap.
+/// Call once GTK is initialised and before the program starts other threads: it may set
+/// an environment variable.
 RenderingPath choose_rendering_path();
 
 } // namespace gx::platform
