@@ -1,7 +1,8 @@
 // The page over the Windows shell's bridge (src/platform/windows/page_bridge.js): the shipped
 // page, unchanged, with window.chrome.webview as WebView2 gives it in place of WebKit's
 // message handler. Commands go out as {id, command, args}; answers come back as
-// {reply: id, envelope} and snapshots as {state}.
+// {reply: id, envelope} and snapshots as {state}, their rows whole or as the ones that
+// changed ({state: {fonts: null}, rowChanges: [[index, row]]}).
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { deferred, fail, ok, refused } from "./support/fake-backend.mjs";
@@ -20,8 +21,9 @@ describe("the bridge over chrome.webview", () => {
       await page.getByLabel("รหัสผ่าน", { exact: true }).fill(" secret ");
       await page.locator('button[type="submit"]').click();
       await expectSoon(() => backend.callsOf("login"), [{ email: "member@glyphix.app", password: " secret " }]);
+      assert.deepEqual(backend.webviewMessages[0], { new_document: true }, "the shell learns first that the rows start afresh");
       assert.deepEqual(
-        backend.webviewMessages.map(({ id, command }) => [id, command]),
+        backend.webviewMessages.slice(1).map(({ id, command }) => [id, command]),
         [
           [1, "get_state"],
           [2, "login"],
@@ -83,4 +85,27 @@ describe("the bridge over chrome.webview", () => {
       });
       assert.equal(kept, true);
     }));
+
+  test("rows sent as the ones that changed come back whole; changes to rows this document never had are left out", () => {
+    const fonts = library(3);
+    return withPage({ ...WEBVIEW2, state: { ...SIGNED_IN, fonts } }, async ({ page, backend }) => {
+      const names = () => page.locator(".font-row .font-name").allTextContents();
+      await page.getByRole("heading", { name: "คลังฟอนต์" }).waitFor();
+      await expectSoon(names, fonts.map((font) => font.name));
+      const deliver = (changes, rowChanges) =>
+        page.evaluate((data) => window.chrome.webview.deliver(data), { state: { ...backend.state, ...changes }, rowChanges });
+
+      // No rows came over the bridge yet, only in the answer to get_state: the page keeps those.
+      await deliver({ fonts: null, email: "stray@glyphix.app" }, [[0, { ...fonts[0], name: "Stray" }]]);
+      await deliver({ fonts });
+      assert.deepEqual(await names(), fonts.map((font) => font.name));
+      assert.equal(await page.getByText("stray@glyphix.app").count(), 0);
+
+      await deliver({ fonts: null }, [[1, { ...fonts[1], name: "Renamed" }]]);
+      await expectSoon(names, [fonts[0].name, "Renamed", fonts[2].name]);
+      await deliver({ fonts: null, email: "other@glyphix.app" }, []);
+      await page.getByText("other@glyphix.app").first().waitFor();
+      assert.deepEqual(await names(), [fonts[0].name, "Renamed", fonts[2].name], "no change keeps every row");
+    });
+  });
 });

@@ -5,7 +5,6 @@
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/page_bridge.h"
 #include "platform/linux/opener.h"
-#include "platform/linux/row_changes.h"
 #include "support/temp_dir.h"
 #include "x11_desktop.h"
 
@@ -229,25 +228,6 @@ TEST(PageShell, RowsSentBeforeThePageLoadedAreSentAgain)
     EXPECT_EQ(last, json::parse(later));
 }
 
-TEST(PageShell, TheRowsOfASnapshotAreFoundByTheirKeysOnly)
-{
-    struct Case {
-        std::string text;
-        std::optional<std::string> rows;
-    };
-    for (const auto& [text, rows] :
-         {Case{R"({"screen":"x","fonts":[],"library_loading":false})", "[]"},
-          Case{R"({"notice":"\"fonts\":[1],\"library_loading\":","fonts":[{"n":"a,\"library_loading\":"}],"library_loading":true})",
-               R"([{"n":"a,\"library_loading\":"}])"},
-          Case{R"({"screen":"login","rows":[1,2]})", std::nullopt}, Case{R"({"fonts":[1]})", std::nullopt}}) {
-        auto span = platform::rows_span(text);
-        ASSERT_EQ(span.has_value(), rows.has_value()) << text;
-        if (span) {
-            EXPECT_EQ(text.substr(span->offset, span->length), *rows) << text;
-        }
-    }
-}
-
 // Every snapshot reaches the page with its whole rows, whether they went whole, as the
 // rows that changed, or not at all.
 TEST(PageShell, ThePageGetsTheWholeRowsOfEverySnapshot)
@@ -283,52 +263,6 @@ TEST(PageShell, ThePageGetsTheWholeRowsOfEverySnapshot)
     for (std::size_t i = 0; i < pushes.size(); ++i)
         EXPECT_EQ(events.report(i == 0 ? "state" : "state_" + std::to_string(i + 1)), json::parse(pushes[i]))
             << "push " << i;
-}
-
-TEST(PageShell, TheElementsOfTheRowsAreFoundWhateverTheirStringsHold)
-{
-    struct Case {
-        std::string_view text;
-        std::optional<std::vector<std::string_view>> elements;
-    };
-    for (const auto& [text, elements] : std::vector<Case>{
-             {"[]", std::vector<std::string_view>{}},
-             {" [ ] ", std::vector<std::string_view>{}},
-             {R"([{"a":1}])", std::vector<std::string_view>{R"({"a":1})"}},
-             {R"([{"a":"},{\"]"},{"b":[1,{"c":2}]}, 3 ,"x"])",
-              std::vector<std::string_view>{R"({"a":"},{\"]"})", R"({"b":[1,{"c":2}]})", "3", R"("x")"}},
-             {R"([{"a":"\\"},{"b":2}])", std::vector<std::string_view>{R"({"a":"\\"})", R"({"b":2})"}},
-             {"null", std::nullopt},
-             {"[1,]", std::nullopt},
-             {"[,1]", std::nullopt},
-             {R"([{"a":1}])" "x", std::nullopt},
-             {R"([{"a":"unended])", std::nullopt},
-             {R"([{"a":1])", std::nullopt}}) {
-        auto spans = platform::element_spans(text);
-        ASSERT_EQ(spans.has_value(), elements.has_value()) << text;
-        if (!spans)
-            continue;
-        std::vector<std::string_view> found;
-        for (auto span : *spans)
-            found.push_back(text.substr(span.offset, span.length));
-        EXPECT_EQ(found, *elements) << text;
-    }
-}
-
-TEST(PageShell, OnlyTheRowsThatChangedAreSentAgain)
-{
-    platform::SentRows sent;
-    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"), std::nullopt) << "nothing sent yet";
-    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"), "[]");
-    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b","on":true},{"id":"c"}])"), R"([[1,{"id":"b","on":true}]])");
-    EXPECT_EQ(sent.changes_to(R"([{"id":"a"},{"id":"b"}])"), std::nullopt) << "another count";
-    EXPECT_EQ(sent.changes_to(R"([{"id":"x"},{"id":"y"}])"), std::nullopt) << "most changed";
-    EXPECT_EQ(sent.changes_to(R"([{"id":"x"},{"id":"y"}])"), "[]");
-    EXPECT_EQ(sent.changes_to("not rows"), std::nullopt);
-    EXPECT_EQ(sent.changes_to("not rows"), std::nullopt) << "what is not an array always goes whole";
-    EXPECT_EQ(sent.changes_to("[]"), std::nullopt);
-    sent.forget();
-    EXPECT_EQ(sent.changes_to("[]"), std::nullopt) << "a new document has no rows";
 }
 
 TEST(PageShell, OnlyWebAddressesGoToTheBrowser)

@@ -153,14 +153,7 @@ PageBridge::~PageBridge()
 
 void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_json)
 {
-    std::string snapshot = snapshot_json;
-    std::string row_changes;
-    if (auto rows = rows_span(snapshot)) {
-        if (auto changes = rows_sent_.changes_to(std::string_view(snapshot).substr(rows->offset, rows->length))) {
-            row_changes = std::move(*changes);
-            snapshot.replace(rows->offset, rows->length, "null");
-        }
-    }
+    auto [snapshot, row_changes] = snapshot_to_send(rows_sent_, snapshot_json);
     // The snapshot goes in as an argument, never spliced into the script's text.
     // Arguments may only be numbers, strings and dictionaries.
     GVariantBuilder arguments;
@@ -173,21 +166,6 @@ void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_jso
     add("rowChanges", row_changes);
     webkit_web_view_call_async_javascript_function(view, state_event_script, -1, g_variant_builder_end(&arguments),
                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-std::optional<RowsSpan> rows_span(std::string_view snapshot_json)
-{
-    // Quotes inside JSON strings are escaped, so these only match the keys themselves.
-    constexpr std::string_view key = R"("fonts":)";
-    constexpr std::string_view next = R"(,"library_loading":)";
-    auto begin = snapshot_json.find(key);
-    if (begin == std::string_view::npos)
-        return std::nullopt;
-    begin += key.size();
-    auto end = snapshot_json.find(next, begin);
-    if (end == std::string_view::npos)
-        return std::nullopt;
-    return RowsSpan{begin, end - begin};
 }
 
 } // namespace gx::platform

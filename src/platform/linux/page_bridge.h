@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/row_changes.h"
+#include "platform/row_changes.h"
 #include "platform/window_shell.h"
 
 #include <cstddef>
@@ -13,13 +13,6 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace gx::platform {
-
-/// Where the value of "fonts" sits in a snapshot's JSON text.
-struct RowsSpan {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-};
-[[nodiscard]] std::optional<RowsSpan> rows_span(std::string_view snapshot_json);
 
 /// What the page's side of the bridge reports to the shell, on the window's thread.
 struct PageBridgeEvents {

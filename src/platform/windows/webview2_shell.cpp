@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/page_policy.h"
+#include "platform/row_changes.h"
 #include "platform/shell_envelope.h"
 #include "platform/windows/browser.h"
 #include "platform/windows/com_handler.h"
@@ -98,6 +99,8 @@ struct WebView2Shell::Running {
     bool set_up = false;
     bool ending = false;
     int exit_code = 0;
+    /// The rows the page's document has from the snapshots sent to it.
+    SentRows rows_sent;
 
     Running(WebView2Shell& shell_, ShellEvents& events_) : shell(shell_), events(events_) {}
 
@@ -396,6 +399,11 @@ void WebView2Shell::Running::on_message(ICoreWebView2WebMessageReceivedEventArgs
     raw = nullptr;
     args->get_WebMessageAsJson(&raw);
     nlohmann::json message = nlohmann::json::parse(to_utf8(take(raw)), nullptr, false);
+    // The bridge of a new document has no rows yet: the next snapshot carries them whole.
+    if (message.is_object() && message.value("new_document", false) == true) {
+        rows_sent.forget();
+        return;
+    }
     if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer())
         return; // without an id there is nobody to answer
     const auto id = message["id"].get<long long>();
@@ -605,9 +613,14 @@ void WebView2Shell::dispatch(std::function<void()> work)
 void WebView2Shell::emit_state(std::string snapshot_json)
 {
     dispatch([this, json = std::move(snapshot_json)] {
+        if (!running_)
+            return;
         // The snapshot is the program's own JSON text: it goes in as a value, not as code.
-        if (running_)
-            running_->send("{\"state\":" + json + "}");
+        auto [snapshot, row_changes] = snapshot_to_send(running_->rows_sent, json);
+        if (row_changes.empty())
+            running_->send("{\"state\":" + snapshot + "}");
+        else
+            running_->send("{\"state\":" + snapshot + ",\"rowChanges\":" + row_changes + "}");
     });
 }
 

@@ -8,6 +8,17 @@
 
 namespace gx::platform {
 
+/// A snapshot goes to the page without the rows the page already has: only those that
+/// changed go beside it, and the page's side of the bridge puts its copy back, so the
+/// page always sees whole snapshots. Both desktops' bridges send them this way.
+
+/// Where the value of "fonts" sits in a snapshot's JSON text.
+struct RowsSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+[[nodiscard]] std::optional<RowsSpan> rows_span(std::string_view snapshot_json);
+
 /// Where each element of a JSON array's text lies: offset and length within the text.
 struct ElementSpan {
     std::size_t offset = 0;
@@ -33,5 +44,13 @@ private:
     std::vector<ElementSpan> spans_;
     bool known_ = false;
 };
+
+/// A snapshot as it goes to the page: whole, with `row_changes` empty; or with "fonts"
+/// null and `row_changes` the JSON text [[index, row], ...] of the rows that changed.
+struct SnapshotToSend {
+    std::string snapshot;
+    std::string row_changes;
+};
+[[nodiscard]] SnapshotToSend snapshot_to_send(SentRows& sent, std::string snapshot_json);
 
 } // namespace gx::platform

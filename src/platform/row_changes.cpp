@@ -1,4 +1,4 @@
-#include "platform/linux/row_changes.h"
+#include "platform/row_changes.h"
 
 namespace gx::platform {
 
@@ -95,6 +95,33 @@ void SentRows::forget()
     text_.clear();
     spans_.clear();
     known_ = false;
+}
+
+std::optional<RowsSpan> rows_span(std::string_view snapshot_json)
+{
+    // Quotes inside JSON strings are escaped, so these only match the keys themselves.
+    constexpr std::string_view key = R"("fonts":)";
+    constexpr std::string_view next = R"(,"library_loading":)";
+    auto begin = snapshot_json.find(key);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    begin += key.size();
+    auto end = snapshot_json.find(next, begin);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return RowsSpan{begin, end - begin};
+}
+
+SnapshotToSend snapshot_to_send(SentRows& sent, std::string snapshot_json)
+{
+    SnapshotToSend out{std::move(snapshot_json), {}};
+    if (auto rows = rows_span(out.snapshot)) {
+        if (auto changes = sent.changes_to(std::string_view(out.snapshot).substr(rows->offset, rows->length))) {
+            out.row_changes = std::move(*changes);
+            out.snapshot.replace(rows->offset, rows->length, "null");
+        }
+    }
+    return out;
 }
 
 } // namespace gx::platform
