@@ -69,26 +69,29 @@ static char *plain_rows_page(int rows)
     return g_string_free(page, FALSE);
 }
 
+/* A script run at the start of every document and the message handler it reports to. */
+static void add_reporting_script(WebKitUserContentManager *content, const char *source, const char *handler,
+                                 GCallback on_message)
+{
+    WebKitUserScript *script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    char *signal = g_strconcat("script-message-received::", handler, NULL);
+    g_signal_connect(content, signal, on_message, NULL);
+    g_free(signal);
+    webkit_user_content_manager_register_script_message_handler(content, handler, NULL);
+}
+
 static void on_activate(GtkApplication *application, gpointer data)
 {
     (void)data;
     GtkWidget *window = gtk_application_window_new(application);
     gtk_window_set_default_size(GTK_WINDOW(window), 1000, 720);
     WebKitUserContentManager *content = webkit_user_content_manager_new();
-    WebKitUserScript *script = webkit_user_script_new(shown_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(content, "script-message-received::gxShown", G_CALLBACK(on_shown), NULL);
-    webkit_user_content_manager_register_script_message_handler(content, "gxShown", NULL);
-    if (scroll_rows > 0) {
-        WebKitUserScript *frames = webkit_user_script_new(frames_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
-        webkit_user_content_manager_add_script(content, frames);
-        webkit_user_script_unref(frames);
-        g_signal_connect(content, "script-message-received::gxPaint", G_CALLBACK(on_paint), NULL);
-        webkit_user_content_manager_register_script_message_handler(content, "gxPaint", NULL);
-    }
+    add_reporting_script(content, shown_script, "gxShown", G_CALLBACK(on_shown));
+    if (scroll_rows > 0)
+        add_reporting_script(content, frames_script, "gxPaint", G_CALLBACK(on_paint));
     GtkWidget *view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, NULL);
     g_object_unref(content);
     gtk_window_set_child(GTK_WINDOW(window), view);
