@@ -212,15 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Xvfb has Mesa's software GL only: started with no renderer settings, as members start
 // it, the program takes the path that suits software GL by itself and still draws its page.
+// On a machine without a GPU device it does not even ask GL; with one, GL names llvmpipe.
 TEST_F(WindowProgram, OnSoftwareGlItChoosesTheSoftwarePathItself)
 {
+    std::error_code error;
+    const bool gpu_device = std::filesystem::directory_iterator("/dev/dri", error) != std::filesystem::directory_iterator() ||
+                            std::filesystem::exists("/dev/nvidiactl", error);
     auto started = start({}, true);
     ASSERT_TRUE(started);
     program.emplace(std::move(*started));
     auto rendering = read_until("startup: rendering");
     ASSERT_TRUE(rendering) << output;
     EXPECT_NE(rendering->find(" software renderer="), std::string::npos) << *rendering;
-    EXPECT_NE(rendering->find("llvmpipe"), std::string::npos) << *rendering;
+    EXPECT_NE(rendering->find(gpu_device ? "llvmpipe" : "renderer=none"), std::string::npos) << *rendering;
     ASSERT_TRUE(read_until("startup: first_screen")) << output;
     ASSERT_TRUE(eventually([&] { return desktop->windows_titled(title).size() == 1; }));
     window = desktop->windows_titled(title).front();

@@ -23,12 +23,14 @@ Desktop open_desktop()
 
 std::expected<std::unique_ptr<WindowShell>, std::string> open_window(std::string web_url)
 {
+    // Chosen while the program has no other thread yet, as far as can be before GTK opens
+    // the display (which starts GL).
+    std::optional<RenderingPath> without_gpu = rendering_path_without_gpu();
     // GTK starts once: a failed start is not tried again (a second try would report success).
     if (!gtk_init_check())
         return std::unexpected(std::string(no_display_text));
     GtkShellOptions options = shell_options_from_environment(std::move(web_url));
-    // Chosen while the program has no other thread yet.
-    RenderingPath path = choose_rendering_path();
+    RenderingPath path = without_gpu ? *without_gpu : rendering_path_from_gl();
     options.software_rendering = path.software;
     options.renderer = std::move(path.renderer);
     return std::make_unique<GtkShell>(std::move(options));

@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace gx::platform {
@@ -21,6 +22,17 @@ bool is_software_renderer(std::string_view renderer)
         if (renderer.find(name) != std::string_view::npos)
             return true;
     return false;
+}
+
+/// Hardware GL runs on a DRM device (or NVIDIA's own). Without one (most virtual machines
+/// and containers, a sandbox not given the GPU) GL can only be Mesa's software renderer,
+/// and asking GL would load it (LLVM included) before the first frame for nothing.
+bool has_gpu_device()
+{
+    std::error_code error;
+    if (std::filesystem::directory_iterator("/dev/dri", error) != std::filesystem::directory_iterator())
+        return true;
+    return std::filesystem::exists("/dev/nvidiactl", error);
 }
 
 /// GL_RENDERER of a context on the default display; empty without GL.
@@ -53,17 +65,31 @@ void keep_frame_buffers_in_heap()
     mallopt(M_TRIM_THRESHOLD, kept_free_at_top);
 }
 
+void use_software_drawing()
+{
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    keep_frame_buffers_in_heap();
+}
+
 } // namespace
 
-RenderingPath choose_rendering_path()
+std::optional<RenderingPath> rendering_path_without_gpu()
+{
+    if (has_gpu_device())
+        return std::nullopt;
+    // GTK would otherwise start GL (Mesa, LLVM) as it opens the display, only to draw with cairo.
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+    use_software_drawing();
+    return RenderingPath{.software = true, .renderer = {}};
+}
+
+RenderingPath rendering_path_from_gl()
 {
     RenderingPath path;
     path.renderer = display_gl_renderer();
     path.software = path.renderer.empty() || is_software_renderer(path.renderer);
-    if (path.software) {
-        g_setenv("GSK_RENDERER", "cairo", FALSE);
-        keep_frame_buffers_in_heap();
-    }
+    if (path.software)
+        use_software_drawing();
     return path;
 }
 
