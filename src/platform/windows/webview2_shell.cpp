@@ -400,7 +400,7 @@ void WebView2Shell::Running::on_message(ICoreWebView2WebMessageReceivedEventArgs
     args->get_WebMessageAsJson(&raw);
     nlohmann::json message = nlohmann::json::parse(to_utf8(take(raw)), nullptr, false);
     // The bridge of a new document has no rows yet: the next snapshot carries them whole.
-    if (message.is_object() && message.value("new_document", false) == true) {
+    if (message.is_object() && message.contains("new_document") && message["new_document"] == true) {
         rows_sent.forget();
         return;
     }
