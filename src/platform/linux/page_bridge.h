@@ -3,11 +3,8 @@
 #include "platform/row_changes.h"
 #include "platform/window_shell.h"
 
-#include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
