@@ -8,10 +8,10 @@
 namespace gx::commands {
 
 namespace {
-platform::ShellReply to_reply(const CommandResult& result)
+platform::ShellReply to_reply(CommandResult result)
 {
     if (result)
-        return platform::ShellReply::ok(*result);
+        return platform::ShellReply::ok(std::move(*result));
     return platform::ShellReply::error(to_json(result.error()));
 }
 
@@ -24,10 +24,10 @@ std::string_view task_name(const Command& command)
     return names[command.index()];
 }
 /// The page sees the state a command left before it sees the command's answer.
-void answer(App& app, const platform::Responder& respond, const CommandResult& result)
+void answer(App& app, const platform::Responder& respond, CommandResult result)
 {
     app.state.handle().flush_pushes();
-    respond(to_reply(result));
+    respond(to_reply(std::move(result)));
 }
 } // namespace
 
@@ -48,7 +48,7 @@ void dispatch_command(App& app, const std::string& name, const nlohmann::json& a
                     std::unreachable(); // only window commands run here
             },
             *command);
-        answer(app, respond, result);
+        answer(app, respond, std::move(result));
         return;
     }
 
@@ -62,7 +62,7 @@ void dispatch_command(App& app, const std::string& name, const nlohmann::json& a
                                     std::unreachable(); // every task command has a handler
                             },
                             command);
-                        answer(app, respond, result);
+                        answer(app, respond, std::move(result));
                     });
 }
 

@@ -8,7 +8,7 @@ namespace gx::commands {
 
 CommandResult handle(App& app, const GetState&)
 {
-    return nlohmann::ordered_json::parse(state::to_json_text(app.state.handle().snapshot()));
+    return state::to_json(app.state.handle().snapshot());
 }
 
 CommandResult handle(App& app, const DismissUpdate&)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,5 +82,8 @@ struct StateSnapshot {
 /// The same snapshot text with "fonts" given as `rows_text` from rows_json_text, so
 /// unchanged rows are not written again.
 [[nodiscard]] std::string to_json_text(const StateSnapshot& snapshot, std::string_view rows_text);
+/// The snapshot as JSON values, as to_json_text writes it; for answers that are built
+/// as JSON, so they need not parse the text again.
+[[nodiscard]] nlohmann::ordered_json to_json(const StateSnapshot& snapshot);
 
 } // namespace gx::state

@@ -57,6 +57,30 @@ ordered_json font_entry_json(const FontEntry& entry)
     json["ready"] = readiness_json(entry.ready);
     return json;
 }
+
+ordered_json snapshot_json(const StateSnapshot& snapshot, ordered_json fonts)
+{
+    ordered_json busy = nullptr;
+    if (snapshot.busy_font) {
+        busy = ordered_json::object();
+        busy["font_id"] = snapshot.busy_font->font_id;
+        busy["done"] = snapshot.busy_font->done;
+        busy["total"] = snapshot.busy_font->total;
+    }
+
+    ordered_json json;
+    json["screen"] = screen_name(snapshot.screen);
+    json["version"] = snapshot.version;
+    json["email"] = optional_value(snapshot.email);
+    json["notice"] = optional_value(snapshot.notice);
+    json["update_version"] = optional_value(snapshot.update_version);
+    json["update_dismissed"] = snapshot.update_dismissed;
+    json["fonts"] = std::move(fonts);
+    json["library_loading"] = snapshot.library_loading;
+    json["busy_font"] = std::move(busy);
+    json["close_prompt"] = snapshot.close_prompt;
+    return json;
+}
 } // namespace
 
 std::string row_json_text(const FontEntry& row)
@@ -97,32 +121,22 @@ std::string to_json_text(const StateSnapshot& snapshot)
 
 std::string to_json_text(const StateSnapshot& snapshot, std::string_view rows_text)
 {
-    ordered_json busy = nullptr;
-    if (snapshot.busy_font) {
-        busy = ordered_json::object();
-        busy["font_id"] = snapshot.busy_font->font_id;
-        busy["done"] = snapshot.busy_font->done;
-        busy["total"] = snapshot.busy_font->total;
-    }
-
-    ordered_json json;
-    json["screen"] = screen_name(snapshot.screen);
-    json["version"] = snapshot.version;
-    json["email"] = optional_value(snapshot.email);
-    json["notice"] = optional_value(snapshot.notice);
-    json["update_version"] = optional_value(snapshot.update_version);
-    json["update_dismissed"] = snapshot.update_dismissed;
-    json["fonts"] = ordered_json::array();
-    json["library_loading"] = snapshot.library_loading;
-    json["busy_font"] = std::move(busy);
-    json["close_prompt"] = snapshot.close_prompt;
-    // The rows go in as text. Every string value above has its quotes escaped, so the
-    // only `"fonts":[]` in the text is the key itself.
-    std::string text = base::json_text(json);
+    // The rows go in as text. Every string value around them has its quotes escaped, so
+    // the only `"fonts":[]` in the text is the key itself.
+    std::string text = base::json_text(snapshot_json(snapshot, ordered_json::array()));
     constexpr std::string_view empty_rows = R"("fonts":[])";
     auto at = text.find(empty_rows);
     text.replace(at + empty_rows.size() - 2, 2, rows_text);
     return text;
+}
+
+ordered_json to_json(const StateSnapshot& snapshot)
+{
+    ordered_json rows = ordered_json::array();
+    rows.get_ref<ordered_json::array_t&>().reserve(snapshot.fonts.size());
+    for (const auto& row : snapshot.fonts)
+        rows.push_back(font_entry_json(row));
+    return snapshot_json(snapshot, std::move(rows));
 }
 
 } // namespace gx::state

@@ -2,6 +2,7 @@
 #include "state/snapshot.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace gx::state {
 namespace {
@@ -33,6 +34,8 @@ TEST(Snapshot, RowsKeepKeyOrderWriteAbsentValuesAsNullAndTimesAsNumbers)
               R"("is_favourite":false,"active":true,"recent":true,"last_used":1700000000,"free":true,)"
               R"("ready":{"styles":3,"problems":["ไฟล์ \"a\""],"clash":null}}],)"
               R"("library_loading":false,"busy_font":{"font_id":"id-2","done":1,"total":4},"close_prompt":false})");
+    // The state as JSON values (the answer to get_state) is the same snapshot.
+    EXPECT_EQ(to_json(snapshot).dump(), to_json_text(snapshot));
 }
 
 // A push writes again only the rows that changed; its text is always the whole rows' text.

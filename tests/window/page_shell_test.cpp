@@ -197,9 +197,11 @@ TEST(PageShell, BridgeSettingsStateSecurityPolicyAndLinks)
 }
 
 // A program that starts from its saved sign-in has rows to show before the page has
-// loaded: the snapshot sent then goes to the document being replaced. The next one with
-// the same rows must carry them, or the page shows an empty library.
-TEST(PageShell, RowsSentBeforeThePageLoadedAreSentAgain)
+// loaded. Nothing goes to a document before it asked for the state (it would not be
+// listening; the answer carries the state), and a snapshot held back is not counted as
+// sent: the first one after the page asked carries the whole rows, or the page would
+// show an empty library.
+TEST(PageShell, SnapshotsGoOnlyToAPageThatAskedForTheState)
 {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY") || !std::getenv("XDG_DATA_HOME"))
         GTEST_SKIP() << "needs the private desktop session of scripts/test-env";
@@ -213,10 +215,9 @@ TEST(PageShell, RowsSentBeforeThePageLoadedAreSentAgain)
     std::thread driver([&] {
         if (events.wait_for("ready")) {
             shell.emit_state(later);
-            // A page that got the early snapshot too reports it first.
-            for (const char* state : {"state", "state_2"})
-                if (events.wait_for(state, 20s) && events.report(state).value("screen", "") == "library")
-                    break;
+            events.wait_for("state", 20s);
+            shell.emit_state(later);
+            events.wait_for("state_2", 20s);
         }
         shell.exit_loop(0);
     });
@@ -224,8 +225,9 @@ TEST(PageShell, RowsSentBeforeThePageLoadedAreSentAgain)
     driver.join();
 
     EXPECT_EQ(code, 0);
-    auto last = events.report("state").value("screen", "") == "library" ? events.report("state") : events.report("state_2");
-    EXPECT_EQ(last, json::parse(later));
+    EXPECT_EQ(events.report("state"), json::parse(later));
+    EXPECT_EQ(events.report("state_2"), json::parse(later)) << "the rows the page has are put back";
+    EXPECT_EQ(events.report("state_3"), "(no report)") << "the early snapshot reached the page";
 }
 
 // Every snapshot reaches the page with its whole rows, whether they went whole, as the

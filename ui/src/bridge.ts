@@ -55,11 +55,21 @@ function unwrap(envelope: unknown): unknown {
   throw new CommandError(UNKNOWN_ERROR.code, UNKNOWN_ERROR.message);
 }
 
+/** The envelope, from its JSON text when the shell answers with text. */
+function envelopeOf(answer: unknown): unknown {
+  if (typeof answer !== "string") return answer;
+  try {
+    return JSON.parse(answer);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Runs a command and resolves with its result, or rejects with a CommandError. */
 export async function call<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   const gx = handler();
   if (!gx) throw new CommandError(UNKNOWN_ERROR.code, UNKNOWN_ERROR.message);
-  return unwrap((await gx.postMessage({ command, args })) as Envelope) as T;
+  return unwrap(envelopeOf(await gx.postMessage({ command, args })) as Envelope) as T;
 }
 
 /** Any thrown value as the page's error record. */

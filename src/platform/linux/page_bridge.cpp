@@ -72,9 +72,12 @@ struct PendingReply {
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
+    /// The envelope goes as its JSON text, which the page parses: a string crosses to the
+    /// web process as one block, where an object (the state of a 5000-font library) took
+    /// a quarter of a second to copy over value by value.
     void send(const std::string& envelope_json) const
     {
-        GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, envelope_json.c_str()));
+        GObjectPtr<JSCValue> value(jsc_value_new_string(context, envelope_json.c_str()));
         webkit_script_message_reply_return_value(reply, value.get());
     }
 };
@@ -98,7 +101,7 @@ nlohmann::json json_of(JSCValue* value)
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer data)
 {
-    auto& events = *static_cast<PageBridgeEvents*>(data);
+    auto& bridge = *static_cast<PageBridge*>(data);
     Responder respond = responder_for(reply, value);
     nlohmann::json message = json_of(value);
     if (!message.is_object()) {
@@ -111,7 +114,7 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
         return TRUE;
     }
     nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json(nullptr);
-    events.on_command(command->get<std::string>(), args, std::move(respond));
+    bridge.on_command(command->get<std::string>(), args, std::move(respond));
     return TRUE;
 }
 
@@ -137,7 +140,7 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& web
     add_page_script(manager_, first_screen_script);
 
     command_handler_ = g_signal_connect(manager_, "script-message-with-reply-received::gx",
-                                        G_CALLBACK(on_command_message), &events_);
+                                        G_CALLBACK(on_command_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager_, command_channel, nullptr);
     shown_handler_ = g_signal_connect(manager_, "script-message-received::gxShown", G_CALLBACK(on_shown_message),
                                       &events_);
@@ -151,8 +154,23 @@ PageBridge::~PageBridge()
     g_object_unref(manager_);
 }
 
+void PageBridge::on_command(const std::string& name, const nlohmann::json& args, Responder respond)
+{
+    if (name == "get_state")
+        state_asked_ = true;
+    events_.on_command(name, args, std::move(respond));
+}
+
+void PageBridge::new_document()
+{
+    rows_sent_.forget();
+    state_asked_ = false;
+}
+
 void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_json)
 {
+    if (!state_asked_)
+        return;
     auto [snapshot, row_changes] = snapshot_to_send(rows_sent_, snapshot_json);
     // The snapshot goes in as an argument, never spliced into the script's text.
     // Arguments may only be numbers, strings and dictionaries.

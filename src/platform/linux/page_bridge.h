@@ -20,8 +20,8 @@ struct PageBridgeEvents {
 };
 
 /// The page's one way to the back end: window.webkit.messageHandlers.gx.postMessage
-/// ({command, args}) answering a promise of {ok} | {error} | {refused}, the event
-/// "gx:state" on window, and window.gxSettings defined before any page script.
+/// ({command, args}) answering a promise of the JSON text of {ok} | {error} | {refused},
+/// the event "gx:state" on window, and window.gxSettings defined before any page script.
 class PageBridge {
 public:
     PageBridge(WebKitUserContentManager* manager, const std::string& web_url, PageBridgeEvents events);
@@ -31,13 +31,18 @@ public:
 
     /// Dispatches "gx:state" with the snapshot on the page's window. Rows the page
     /// already has are not sent again, only those that changed: the page's side puts
-    /// its copy back, so every event still carries the whole snapshot. Window's thread only.
+    /// its copy back, so every event still carries the whole snapshot. Nothing is sent
+    /// to a document that has not asked for the state yet: it is not listening, and
+    /// the answer it gets carries the newest state. Window's thread only.
     void emit_state(WebKitWebView* view, const std::string& snapshot_json);
-    /// The page starts afresh (a new document): the next snapshot sends its rows.
-    void forget_rows() { rows_sent_.forget(); }
+    /// The page starts afresh: it has none of the rows and has not asked for the state.
+    void new_document();
+    /// A command from the page, passed on to the program. Window's thread only.
+    void on_command(const std::string& name, const nlohmann::json& args, Responder respond);
 
 private:
     SentRows rows_sent_;
+    bool state_asked_ = false;
     WebKitUserContentManager* manager_;
     PageBridgeEvents events_;
     unsigned long command_handler_ = 0;

@@ -57,12 +57,11 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult
     return TRUE; // no menu
 }
 
-/// A new document has none of the rows sent before it: the next snapshot carries them
-/// whole. (A snapshot sent while the page was still loading went to the old document.)
+/// A new document has none of the rows sent before it and is not listening yet.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     if (event == WEBKIT_LOAD_COMMITTED)
-        static_cast<PageBridge*>(data)->forget_rows();
+        static_cast<PageBridge*>(data)->new_document();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Plays the back end through the same bridge the program provides: a message
-// handler whose postMessage answers with an envelope, and "gx:state" events.
+// Plays the back end through the same bridges the program provides: a message
+// handler whose postMessage answers with an envelope (as its JSON text, as on Linux,
+// or as an object over the WebView2 bridge), and "gx:state" events.
 import { newPageContext, PAGE_ORIGIN, watchProblems } from "./browser.mjs";
 import { snapshot as makeSnapshot } from "./fixtures.mjs";
 import { repoDir } from "./modules.mjs";
@@ -111,7 +112,9 @@ export async function openPage(browser, options = {}) {
     await page.exposeFunction("__gxTestBackend", (message) => backend.receive(message));
     await page.addInitScript((webUrl) => {
       window.gxSettings = { webUrl };
-      window.webkit = { messageHandlers: { gx: { postMessage: (message) => window.__gxTestBackend(message) } } };
+      // Answered with the envelope's JSON text, as the Linux shell answers.
+      const postMessage = async (message) => JSON.stringify(await window.__gxTestBackend(message));
+      window.webkit = { messageHandlers: { gx: { postMessage } } };
     }, options.webUrl ?? WEB_URL);
   }
   for (const [command, handler] of Object.entries(options.handlers ?? {})) backend.on(command, handler);
