@@ -79,10 +79,6 @@ std::optional<RenderingPath> rendering_path_without_gpu()
         return std::nullopt;
     // GTK would otherwise start GL (Mesa, LLVM) as it opens the display, only to draw with cairo.
     g_setenv("GDK_DEBUG", "gl-disable", FALSE);
-    // WebKit too, in this process, only to learn there is no device to share buffers on
-    // (about 20 MiB). Its pages then come over shared memory.
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/none", FALSE);
     use_software_drawing();
     return RenderingPath{.software = true, .renderer = {}};
 }
