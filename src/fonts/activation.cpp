@@ -252,6 +252,41 @@ private:
     bool taken_ = false;
 };
 
+/// Marks the font the restore is registering: no switch-on of it runs meanwhile, and
+/// one already under way is left to finish the font itself.
+class RestoringFont {
+public:
+    RestoringFont(App& app, const std::string& font_id) : lock_(app.state.activate())
+    {
+        marked_ = lock_.try_mark_restoring(font_id);
+    }
+    RestoringFont(const RestoringFont&) = delete;
+    RestoringFont& operator=(const RestoringFont&) = delete;
+    ~RestoringFont()
+    {
+        if (marked_)
+            lock_.end_restoring();
+    }
+    [[nodiscard]] bool marked() const { return marked_; }
+
+private:
+    state::ActivateLock& lock_;
+    bool marked_ = false;
+};
+
+/// On the desktop and recorded on, by a switch-on since the rows were read or an
+/// earlier restore: taking it off to put it back would make it vanish from other
+/// programs for a moment and start its use a second time.
+bool already_on(App& app, const std::string& font_id)
+{
+    auto batch = app.system_fonts.batch();
+    if (!is_registered(app, font_id, batch))
+        return false;
+    auto db = app.state.db().lock();
+    auto row = row_on(*db, font_id);
+    return row && !row->held_back;
+}
+
 bool wanted_by_restore(App& app, const std::string& font_id, IncludeHeldBack include_held_back)
 {
     auto db = app.state.db().lock();
@@ -282,6 +317,9 @@ void restore_active_fonts(App& app, IncludeHeldBack include_held_back, const run
     std::vector<std::string> restored;
     std::size_t closed = 0;
     for (const auto& row : rows) {
+        RestoringFont restoring(app, row.font_id);
+        if (!restoring.marked() || already_on(app, row.font_id))
+            continue;
         // Each font is looked at again right before it is registered: a switch-off since
         // the rows were read wins.
         auto registered = register_font(app, row.font_id, row.source, [&](const SystemFonts::Batch& batch) {

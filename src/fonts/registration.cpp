@@ -135,6 +135,11 @@ std::expected<void, api::ServiceError> unregister_font(App& app, const std::stri
     return {};
 }
 
+bool is_registered(App& app, const std::string& font_id, const SystemFonts::Batch& batch)
+{
+    return !batch.registered_inside(store_paths(app).staged_folder(font_id)).empty();
+}
+
 void unregister_all(App& app)
 {
     if (app.data_folder.empty())

@@ -36,6 +36,9 @@ register_font(App& app, const std::string& font_id, library::FontSource source, 
 [[nodiscard]] std::expected<void, api::ServiceError> unregister_font(App& app, const std::string& font_id,
                                                                      SystemFonts::Batch& batch);
 
+/// Whether the font's working copies are registered now.
+[[nodiscard]] bool is_registered(App& app, const std::string& font_id, const SystemFonts::Batch& batch);
+
 /// Takes every font file this program registered off the desktop's font system.
 void unregister_all(App& app);
 

@@ -71,22 +71,37 @@ Screen AppHandleState::screen() const
 
 bool ActivateLock::try_take(const std::string& font_id)
 {
-    return slot_.with([&](std::optional<std::string>& slot) {
-        if (slot)
+    return holders_.with([&](Holders& holders) {
+        if (holders.switch_on || holders.restoring == font_id)
             return false;
-        slot = font_id;
+        holders.switch_on = font_id;
         return true;
     });
 }
 
 void ActivateLock::release()
 {
-    slot_.set(std::nullopt);
+    holders_.with([](Holders& holders) { holders.switch_on.reset(); });
 }
 
 std::optional<std::string> ActivateLock::holder() const
 {
-    return slot_.get();
+    return holders_.with([](const Holders& holders) { return holders.switch_on; });
+}
+
+bool ActivateLock::try_mark_restoring(const std::string& font_id)
+{
+    return holders_.with([&](Holders& holders) {
+        if (holders.switch_on == font_id)
+            return false;
+        holders.restoring = font_id;
+        return true;
+    });
+}
+
+void ActivateLock::end_restoring()
+{
+    holders_.with([](Holders& holders) { holders.restoring.reset(); });
 }
 
 void AppState::add_database(std::unique_ptr<db::Db> database)

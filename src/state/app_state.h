@@ -69,16 +69,29 @@ using MfaPending = Guarded<std::optional<auth::Session>>;
 using LibraryState = Guarded<library::Library>;
 
 /// The font-operation slot: at most one font is fetched or switched on at a time.
-/// The lock is held only to test-and-set or clear, so "busy" is decided without waiting.
+/// It also keeps a restore and a switch-on of the same font apart, as both take the
+/// font's working copies away and put them back: the restore marks the font it is
+/// registering without taking the slot. The lock is held only to test-and-set or
+/// clear, so "busy" is decided without waiting.
 class ActivateLock {
 public:
-    /// Takes the slot for `font_id`; false when another operation holds it.
+    /// Takes the slot for `font_id`; false when another operation holds it or the
+    /// restore is registering this font.
     [[nodiscard]] bool try_take(const std::string& font_id);
     void release();
     [[nodiscard]] std::optional<std::string> holder() const;
 
+    /// Marks `font_id` as being registered by the restore; false when a switch-on of
+    /// this font holds the slot.
+    [[nodiscard]] bool try_mark_restoring(const std::string& font_id);
+    void end_restoring();
+
 private:
-    Guarded<std::optional<std::string>> slot_;
+    struct Holders {
+        std::optional<std::string> switch_on;
+        std::optional<std::string> restoring;
+    };
+    Guarded<Holders> holders_;
 };
 
 /// Serialises token refreshes; the one lock that is held across a wait.

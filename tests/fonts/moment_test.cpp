@@ -140,6 +140,18 @@ protected:
         return starts_of(garuda.id).size();
     }
 
+    /// Garuda and a second billable member font recorded on, in that order, but not
+    /// registered; the second font.
+    devservice::FontSpec garuda_and_a_second_font_on_then_off_the_desktop()
+    {
+        auto second = font_of("Second", devservice::FontSource::Sub);
+        use_library({garuda, second});
+        EXPECT_TRUE(fonts::activate_font(app(), garuda.id, never));
+        EXPECT_TRUE(fonts::activate_font(app(), second.id, never));
+        fonts::unregister_all(app());
+        return second;
+    }
+
     void expect_both_still_on_and_unbilled(std::size_t starts_before)
     {
     EXPECT_EQ(ids_on(), (std::vector<std::string>{garuda.id, noto.id})) << "a quit never switches a font off";
@@ -236,11 +248,7 @@ TEST_F(Moments, ASwitchOnThatEndsBehindTheUpdateScreenLeavesNothingBehind)
 
 TEST_F(Moments, ASwitchOffDuringTheRestoreWinsOverIt)
 {
-    auto second = font_of("Second", devservice::FontSource::Sub);
-    use_library({garuda, second});
-    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
-    ASSERT_TRUE(fonts::activate_font(app(), second.id, never));
-    fonts::unregister_all(app());
+    const auto second = garuda_and_a_second_font_on_then_off_the_desktop();
 
     // The member switches the second font off while the restore registers the first.
     test->fonts.after_next_announcement([this, &second] { ASSERT_TRUE(fonts::deactivate_font(app(), second.id, never)); });
@@ -251,6 +259,69 @@ TEST_F(Moments, ASwitchOffDuringTheRestoreWinsOverIt)
     EXPECT_FALSE(row_active(second.id));
     EXPECT_EQ(last_event_about(second.id), "session_end") << "no start of use after its end";
     EXPECT_EQ(last_event_about(garuda.id), "session_start");
+}
+
+// A member may switch a font on while the sign-in's restore is bringing the same font
+// back: both would take its working copies away and put them back.
+TEST_F(Moments, TheRestoreLeavesAFontSwitchedOnMeanwhileOnTheDesktopAndBilledOnce)
+{
+    two_fonts_on_then_off_the_desktop();
+    fonts::hold_back_all(app());
+    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
+    const auto removals = test->fonts.remove_calls();
+    const auto garuda_starts = starts_of(garuda.id).size();
+
+    fonts::restore_active_fonts(app(), fonts::IncludeHeldBack::Yes, never);
+
+    EXPECT_EQ(test->fonts.remove_calls(), removals) << "the font never left the desktop";
+    EXPECT_EQ(starts_of(garuda.id).size(), garuda_starts) << "its use started once";
+    EXPECT_EQ(registered().size(), garuda.files.size() + noto.files.size());
+    EXPECT_EQ(ids_on(), (std::vector<std::string>{garuda.id, noto.id}));
+    EXPECT_TRUE(row_active(garuda.id) && row_active(noto.id));
+}
+
+TEST_F(Moments, ASwitchOnOfTheFontTheRestoreIsRegisteringAnswersBusy)
+{
+    const auto second = garuda_and_a_second_font_on_then_off_the_desktop();
+    const auto second_starts = starts_of(second.id).size();
+
+    // Right after the restore registered Garuda, the member switches on both fonts.
+    std::expected<void, commands::AppError> garuda_on, second_on;
+    test->fonts.after_next_announcement([&] {
+        garuda_on = fonts::activate_font(app(), garuda.id, never);
+        second_on = fonts::activate_font(app(), second.id, never);
+    });
+    fonts::restore_active_fonts(app(), fonts::IncludeHeldBack::No, never);
+
+    ASSERT_FALSE(garuda_on);
+    EXPECT_EQ(garuda_on.error().code, "busy");
+    EXPECT_TRUE(second_on) << "a font the restore has not reached yet is free to switch on";
+    for (const auto& file : registered())
+        EXPECT_EQ(test->fonts.registrations(file), 1) << file;
+    EXPECT_EQ(registered().size(), garuda.files.size() + second.files.size());
+    EXPECT_EQ(starts_of(second.id).size(), second_starts + 1) << "the switch-on started its use, the restore did not";
+    EXPECT_FALSE(app().state.activate().holder());
+}
+
+TEST_F(Moments, TheRestoreLeavesAFontWhoseSwitchOnIsFetchingItToThatSwitchOn)
+{
+    use_library({garuda});
+    ASSERT_TRUE(fonts::activate_font(app(), garuda.id, never));
+    fonts::unregister_all(app());
+    for (const auto& file : garuda.files)
+        fs::remove(paths().stored_file(user_key(), garuda.id, file.index));
+
+    // The files are gone, so the switch-on fetches them while the restore runs; the
+    // restore must not call the font closed under it.
+    auto pending = switch_on_held(garuda);
+    fonts::restore_active_fonts(app(), fonts::IncludeHeldBack::Yes, never);
+    EXPECT_FALSE(snapshot().notice);
+    ASSERT_TRUE(pending.get());
+
+    EXPECT_EQ(ids_on(), std::vector<std::string>{garuda.id});
+    EXPECT_EQ(registered().size(), garuda.files.size());
+    EXPECT_TRUE(row_active(garuda.id));
+    EXPECT_FALSE(snapshot().notice);
 }
 
 TEST_F(Moments, NothingIsRestoredOnceTheProgramWasOutdated)
