@@ -1,3 +1,4 @@
+#include "platform/page_document.h"
 #include "platform/row_changes.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,30 @@ TEST(RowChanges, ASnapshotGoesWholeFirstThenWithOnlyItsChangedRows)
     auto signed_out = snapshot_to_send(sent, R"({"screen":"login"})");
     EXPECT_EQ(signed_out.snapshot, R"({"screen":"login"})") << "a snapshot without rows goes as it is";
     EXPECT_EQ(signed_out.row_changes, "");
+}
+
+TEST(RowChanges, ADocumentGetsSnapshotsOnlyOnceItAskedForTheStateAndItsRowsWholeFirst)
+{
+    const std::string snapshot = R"({"screen":"library","fonts":[{"id":"a"},{"id":"b"}],"library_loading":false})";
+    PageDocument document;
+    EXPECT_FALSE(document.to_send(snapshot)) << "a page still loading is not listening";
+    document.on_command("list");
+    EXPECT_FALSE(document.to_send(snapshot));
+
+    document.on_command("get_state");
+    auto first = document.to_send(snapshot);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->snapshot, snapshot) << "what was held back never counted as sent";
+    auto again = document.to_send(snapshot);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->row_changes, "[]");
+
+    document.start_over();
+    EXPECT_FALSE(document.to_send(snapshot)) << "a new document has not asked yet";
+    document.on_command("get_state");
+    auto whole = document.to_send(snapshot);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->snapshot, snapshot) << "a new document has none of the rows";
 }
 
 } // namespace

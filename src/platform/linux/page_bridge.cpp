@@ -156,22 +156,21 @@ PageBridge::~PageBridge()
 
 void PageBridge::on_command(const std::string& name, const nlohmann::json& args, Responder respond)
 {
-    if (name == "get_state")
-        state_asked_ = true;
+    document_.on_command(name);
     events_.on_command(name, args, std::move(respond));
 }
 
 void PageBridge::new_document()
 {
-    rows_sent_.forget();
-    state_asked_ = false;
+    document_.start_over();
 }
 
 void PageBridge::emit_state(WebKitWebView* view, const std::string& snapshot_json)
 {
-    if (!state_asked_)
+    auto to_send = document_.to_send(snapshot_json);
+    if (!to_send)
         return;
-    auto [snapshot, row_changes] = snapshot_to_send(rows_sent_, snapshot_json);
+    const auto& [snapshot, row_changes] = *to_send;
     // The snapshot goes in as an argument, never spliced into the script's text.
     // Arguments may only be numbers, strings and dictionaries.
     GVariantBuilder arguments;

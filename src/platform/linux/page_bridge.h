@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/row_changes.h"
+#include "platform/page_document.h"
 #include "platform/window_shell.h"
 
 #include <functional>
@@ -41,8 +41,7 @@ public:
     void on_command(const std::string& name, const nlohmann::json& args, Responder respond);
 
 private:
-    SentRows rows_sent_;
-    bool state_asked_ = false;
+    PageDocument document_;
     WebKitUserContentManager* manager_;
     PageBridgeEvents events_;
     unsigned long command_handler_ = 0;

@@ -4,7 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/page_policy.h"
-#include "platform/row_changes.h"
+#include "platform/page_document.h"
 #include "platform/shell_envelope.h"
 #include "platform/windows/browser.h"
 #include "platform/windows/com_handler.h"
@@ -99,8 +99,8 @@ struct WebView2Shell::Running {
     bool set_up = false;
     bool ending = false;
     int exit_code = 0;
-    /// The rows the page's document has from the snapshots sent to it.
-    SentRows rows_sent;
+    /// What the page's document has had: whether it asked for the state, and its rows.
+    PageDocument document;
 
     Running(WebView2Shell& shell_, ShellEvents& events_) : shell(shell_), events(events_) {}
 
@@ -401,7 +401,7 @@ void WebView2Shell::Running::on_message(ICoreWebView2WebMessageReceivedEventArgs
     nlohmann::json message = nlohmann::json::parse(to_utf8(take(raw)), nullptr, false);
     // The bridge of a new document has no rows yet: the next snapshot carries them whole.
     if (message.is_object() && message.contains("new_document") && message["new_document"] == true) {
-        rows_sent.forget();
+        document.start_over();
         return;
     }
     if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer())
@@ -426,6 +426,7 @@ void WebView2Shell::Running::on_message(ICoreWebView2WebMessageReceivedEventArgs
         return;
     }
     nlohmann::json command_args = message.contains("args") ? message["args"] : nlohmann::json(nullptr);
+    document.on_command(command->get<std::string>());
     events.on_command(command->get<std::string>(), command_args, std::move(respond));
 }
 
@@ -616,7 +617,10 @@ void WebView2Shell::emit_state(std::string snapshot_json)
         if (!running_)
             return;
         // The snapshot is the program's own JSON text: it goes in as a value, not as code.
-        auto [snapshot, row_changes] = snapshot_to_send(running_->rows_sent, json);
+        auto to_send = running_->document.to_send(json);
+        if (!to_send)
+            return;
+        const auto& [snapshot, row_changes] = *to_send;
         if (row_changes.empty())
             running_->send("{\"state\":" + snapshot + "}");
         else
