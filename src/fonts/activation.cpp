@@ -276,11 +276,11 @@ private:
 
 /// On the desktop and recorded on, by a switch-on since the rows were read or an
 /// earlier restore: taking it off to put it back would make it vanish from other
-/// programs for a moment and start its use a second time.
+/// programs for a moment and start its use a second time. A switch-off meanwhile is
+/// seen by the registration's own check.
 bool already_on(App& app, const std::string& font_id)
 {
-    auto batch = app.system_fonts.batch();
-    if (!is_registered(app, font_id, batch))
+    if (!is_registered(app, font_id))
         return false;
     auto db = app.state.db().lock();
     auto row = row_on(*db, font_id);

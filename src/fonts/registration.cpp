@@ -135,9 +135,9 @@ std::expected<void, api::ServiceError> unregister_font(App& app, const std::stri
     return {};
 }
 
-bool is_registered(App& app, const std::string& font_id, const SystemFonts::Batch& batch)
+bool is_registered(App& app, const std::string& font_id)
 {
-    return !batch.registered_inside(store_paths(app).staged_folder(font_id)).empty();
+    return !app.system_fonts.registered_inside(store_paths(app).staged_folder(font_id)).empty();
 }
 
 void unregister_all(App& app)

@@ -37,7 +37,7 @@ register_font(App& app, const std::string& font_id, library::FontSource source, 
                                                                      SystemFonts::Batch& batch);
 
 /// Whether the font's working copies are registered now.
-[[nodiscard]] bool is_registered(App& app, const std::string& font_id, const SystemFonts::Batch& batch);
+[[nodiscard]] bool is_registered(App& app, const std::string& font_id);
 
 /// Takes every font file this program registered off the desktop's font system.
 void unregister_all(App& app);

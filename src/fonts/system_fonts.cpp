@@ -18,16 +18,6 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
     return folder_end == folder.end() && path_at != path.end();
 }
 
-std::vector<std::filesystem::path> paths_inside(const std::set<std::filesystem::path>& paths,
-                                                const std::filesystem::path& folder)
-{
-    std::vector<std::filesystem::path> inside;
-    for (const auto& path : paths)
-        if (lies_inside(path, folder))
-            inside.push_back(path);
-    return inside;
-}
-
 } // namespace
 
 SystemFonts::Batch::~Batch()
@@ -81,11 +71,6 @@ std::expected<void, std::string> SystemFonts::Batch::unregister_paths(const std:
     return {};
 }
 
-std::vector<std::filesystem::path> SystemFonts::Batch::registered_inside(const std::filesystem::path& folder) const
-{
-    return paths_inside(owner_.registered_, folder);
-}
-
 std::uint64_t SystemFonts::Batch::switch_offs(const std::string& font_id) const
 {
     auto found = owner_.switch_offs_.find(font_id);
@@ -108,7 +93,11 @@ void SystemFonts::refuse_from_now()
 std::vector<std::filesystem::path> SystemFonts::registered_inside(const std::filesystem::path& folder) const
 {
     std::scoped_lock lock(mutex_);
-    return paths_inside(registered_, folder);
+    std::vector<std::filesystem::path> inside;
+    for (const auto& path : registered_)
+        if (lies_inside(path, folder))
+            inside.push_back(path);
+    return inside;
 }
 
 std::set<std::filesystem::path> SystemFonts::registered_paths() const

@@ -40,9 +40,6 @@ public:
         [[nodiscard]] std::expected<void, std::string>
         unregister_paths(const std::vector<std::filesystem::path>& paths);
 
-        /// The registered paths inside `folder`, compared component by component.
-        [[nodiscard]] std::vector<std::filesystem::path> registered_inside(const std::filesystem::path& folder) const;
-
         [[nodiscard]] std::uint64_t generation() const { return owner_.generation_; }
         /// Whether the program is ending: no moment holds any more, even one begun after.
         [[nodiscard]] bool refusing() const { return owner_.refusing_; }

@@ -425,9 +425,10 @@ void WebView2Shell::Running::on_message(ICoreWebView2WebMessageReceivedEventArgs
         respond(ShellReply::refused("missing command name"));
         return;
     }
+    const auto name = command->get<std::string>();
     nlohmann::json command_args = message.contains("args") ? message["args"] : nlohmann::json(nullptr);
-    document.on_command(command->get<std::string>());
-    events.on_command(command->get<std::string>(), command_args, std::move(respond));
+    document.on_command(name);
+    events.on_command(name, command_args, std::move(respond));
 }
 
 LRESULT CALLBACK WebView2Shell::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
