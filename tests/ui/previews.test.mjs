@@ -81,6 +81,48 @@ describe("what is asked for", () => {
       await page.locator(".font-list").evaluate((list) => (list.scrollTop = list.scrollHeight));
       await until(() => askedNames().includes(`เปิดใช้ฟอนต์ ${backend.state.fonts[39].name}`), { what: "the last row's preview" });
     }));
+
+  test("a fling asks nothing for the rows it passes; the rows where it stops ask after a short pause", () =>
+    withPage({ state: { ...SIGNED_IN, fonts: library(400) }, handlers: { preview: answerAtOnce }, clock: true }, async ({ page, backend }) => {
+      await until(() => backend.callsOf("preview").length > 0, { what: "the first screen's previews", clockOf: page });
+      await settle(200);
+      const list = page.locator(".font-list");
+      const shownIds = () =>
+        list.evaluate((element) =>
+          [...element.querySelectorAll(".font-row")]
+            .filter((row) => {
+              const box = row.getBoundingClientRect();
+              const view = element.getBoundingClientRect();
+              return box.top < view.bottom && box.bottom > view.top;
+            })
+            .map((row) => row.querySelector(".switch").getAttribute("aria-label")),
+        );
+      const names = new Map(backend.state.fonts.map((f) => [f.id, `เปิดใช้ฟอนต์ ${f.name}`]));
+      const askedNames = () => new Set(backend.callsOf("preview").map((c) => names.get(c.fontId)));
+      const before = backend.callsOf("preview").length;
+
+      // Frames of the page: real time for its rendering, the clock for its timers and effects.
+      const frames = async (n) => {
+        for (let i = 0; i < n; i++) {
+          await settle(30);
+          await page.clock.runFor(16);
+        }
+      };
+      // Steps 64 ms apart, each far past the last: the rows of each show for a moment.
+      const passed = new Set();
+      for (let step = 1; step <= 6; step++) {
+        await list.evaluate((element, top) => (element.scrollTop = top), step * 3000);
+        await frames(4);
+        if (step < 6) for (const name of await shownIds()) passed.add(name);
+      }
+      assert.ok(passed.size >= 20, `the fling showed rows on its way (${passed.size})`);
+      assert.equal(backend.callsOf("preview").length, before, "nothing asked while the list was moving");
+
+      const stopped = await shownIds();
+      await page.clock.runFor(120);
+      await until(() => stopped.every((name) => askedNames().has(name)), { what: "the previews where the fling stopped", clockOf: page });
+      assert.deepEqual([...passed].filter((name) => askedNames().has(name)), []);
+    }));
 });
 
 describe("typing in the tester box", () => {
