@@ -34,6 +34,18 @@ void write_library_cache(App& app, const Library& library)
                   {std::string_view(text)});
 }
 
+bool offline_copy_is(App& app, const Library& library)
+{
+    if (!app.state.library().with([&](const Library& shown) { return shown == library; }))
+        return false;
+    auto db = app.state.db().lock();
+    auto rows = db->query("select 1 from fonts_cache where id = 1");
+    if (!rows)
+        return false;
+    auto row = rows->step();
+    return row && *row;
+}
+
 void apply_library(App& app, Library library)
 {
     LocalHistory local;

@@ -46,7 +46,8 @@ void refresh_library(App& app, const runtime::CancelToken& cancel)
         // A heart set since the question is newer than the answer.
         if (app.state.process().favourite_changes.load() != hearts_seen)
             library->favourites = app.state.library().with([](const Library& shown) { return shown.favourites; });
-        write_library_cache(app, *library);
+        if (!offline_copy_is(app, *library))
+            write_library_cache(app, *library);
         apply_library(app, *library);
         prune_vanished_files(app, *library);
     }

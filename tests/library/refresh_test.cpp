@@ -100,6 +100,36 @@ TEST_F(Refresh, ListWithoutRecentIsAccepted)
     EXPECT_EQ(shown().notice, std::nullopt);
 }
 
+TEST_F(Refresh, TheOfflineCopyIsWrittenOnlyWhenItWouldChange)
+{
+    library::refresh_library(app(), never);
+    auto store = [&](const std::string& text) {
+        auto db = app().state.db().lock();
+        ASSERT_TRUE(db->run("update fonts_cache set json = ?1 where id = 1", {std::string_view(text)}));
+    };
+    // The same library in other words: a copy rewritten would lose the spaces.
+    const std::string same_in_other_words = *cached_library() + "  ";
+    store(same_in_other_words);
+    library::refresh_library(app(), never);
+    EXPECT_EQ(cached_library(), same_in_other_words);
+
+    // A new heart at the service is a new library.
+    ASSERT_TRUE(service->set_library(member_email, {{garuda, noto, empty}, {noto.id, garuda.id}, {}}));
+    library::refresh_library(app(), never);
+    auto copy = library::read_library_text(cached_library().value_or(""));
+    ASSERT_TRUE(copy) << copy.error();
+    EXPECT_EQ(copy->favourites, (std::vector<std::string>{noto.id, garuda.id}));
+
+    // A copy that is gone (a new member's start) is written again, same library or not.
+    {
+        auto db = app().state.db().lock();
+        ASSERT_TRUE(db->run("delete from fonts_cache"));
+    }
+    library::refresh_library(app(), never);
+    ASSERT_TRUE(cached_library());
+    EXPECT_EQ(library::read_library_text(*cached_library()), app().state.library().get());
+}
+
 TEST_F(Refresh, TheNextStartShowsTheOfflineCopyWithoutTheService)
 {
     library::refresh_library(app(), never);
