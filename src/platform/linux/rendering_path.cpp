@@ -79,11 +79,6 @@ std::optional<RenderingPath> rendering_path_without_gpu()
         return std::nullopt;
     // GTK would otherwise start GL (Mesa, LLVM) as it opens the display, only to draw with cairo.
     g_setenv("GDK_DEBUG", "gl-disable", FALSE);
-    // So would WebKit as it starts its web process: once to find the render device to hand it
-    // and once to see whether pages can be passed as DMA-BUFs. Without a GPU there is neither,
-    // and the page is drawn without the compositor anyway. Together about 30 MiB.
-    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "none", FALSE);
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     use_software_drawing();
     return RenderingPath{.software = true, .renderer = {}};
 }

@@ -18,8 +18,8 @@ struct RenderingPath {
 
 /// Before GTK starts: on a machine without a GPU device, where GL can only be software,
 /// the path is decided at once. GTK then draws with cairo (unless the member set
-/// GSK_RENDERER), neither GTK nor WebKit's side of the window starts GL (unless the member
-/// set GDK_DEBUG or WebKit's own variables), and the frame buffers stay in the heap. Call before any other thread exists: it sets
+/// GSK_RENDERER), does not start GL at all (unless the member set GDK_DEBUG), and the
+/// frame buffers stay in the heap. Call before any other thread exists: it sets
 /// environment variables.
 [[nodiscard]] std::optional<RenderingPath> rendering_path_without_gpu();
 
