@@ -1,6 +1,7 @@
 #include "platform/linux/gtk_shell.h"
 
 #include "platform/linux/glib_ptr.h"
+#include "platform/linux/idle_heap_trim.h"
 #include "platform/linux/main_thread.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/opener.h"
@@ -24,6 +25,7 @@ struct GtkShell::Running {
     ShellEvents& events;
     GtkApplication* application = nullptr;
     std::unique_ptr<MainWindow> window;
+    IdleHeapTrim heap_trim;
     std::unique_ptr<PageView> page;
     /// Startup ran here: this process is the one instance, not a hand-over.
     bool primary = false;
@@ -102,6 +104,7 @@ void GtkShell::Running::open_page()
             respond(ShellReply::refused("the program is closing"));
             return;
         }
+        heap_trim.note_work();
         events.on_command(name, args, std::move(respond));
     };
     bridge.on_first_screen = [this](const std::vector<std::string>& fonts) {
@@ -239,8 +242,10 @@ void GtkShell::dispatch(std::function<void()> work)
 void GtkShell::emit_state(std::string snapshot_json)
 {
     post_to_main_loop([this, json = std::move(snapshot_json)] {
-        if (running_ && running_->page)
+        if (running_ && running_->page) {
+            running_->heap_trim.note_work();
             running_->page->emit_state(json);
+        }
     });
 }
 
