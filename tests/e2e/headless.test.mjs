@@ -117,14 +117,14 @@ describe("page and back end together", () => {
 
     // Rows in view (and a little beyond) ask for their previews; each must arrive as a real image.
     const loaded = () =>
-      page.locator("img.preview-image").evaluateAll((images) =>
-        images.filter((image) => image.complete && image.naturalWidth > 0 && image.src.startsWith("data:image/png;base64,")).length,
+      page.locator("canvas.preview-image").evaluateAll((images) =>
+        images.filter((image) => image.style.visibility !== "hidden" && image.width > 0 && image.dataset.src.startsWith("data:image/png;base64,")).length,
       );
     await until(async () => (await loaded()) >= 4, { what: "previews of the rows in view", timeout: 60_000 });
     assert.equal(await page.locator(".preview-error").count(), 0);
     const firstRow = page.locator(".font-row").first();
-    const image = firstRow.locator("img.preview-image");
-    const size = await image.evaluate((img) => ({ width: img.naturalWidth, height: img.naturalHeight }));
+    const image = firstRow.locator("canvas.preview-image");
+    const size = await image.evaluate((canvas) => ({ width: canvas.width, height: canvas.height }));
     assert.ok(size.width > 4 * size.height, `a line of text, not ${size.width}×${size.height}`);
 
     await mkdir(SCREENSHOTS, { recursive: true });

@@ -24,7 +24,7 @@ function tester(page) {
 
 /** The image each row shows, in row order ("" while it has none). */
 function shownImages(page) {
-  return page.locator(".font-row").evaluateAll((rows) => rows.map((row) => row.querySelector(".preview-image")?.getAttribute("src") ?? ""));
+  return page.locator(".font-row").evaluateAll((rows) => rows.map((row) => row.querySelector(".preview-image")?.getAttribute("data-src") ?? ""));
 }
 
 describe("what is asked for", () => {
@@ -240,6 +240,32 @@ describe("the box", () => {
     });
   });
 
+  test("of a picture wider than its box only what the box shows is drawn, and more when the box grows", () =>
+    withPage(
+      { state: { ...SIGNED_IN, fonts: library(1) }, handlers: { preview: () => ok(previewImage({ width: 8000, height: 250 })) } },
+      async ({ page }) => {
+        await page.setViewportSize({ width: 900, height: 700 });
+        const drawn = () =>
+          page.locator(".preview-image").evaluate((canvas) => {
+            const box = canvas.parentElement.getBoundingClientRect();
+            return { css: Math.round(canvas.getBoundingClientRect().width), pixels: canvas.width, height: canvas.height, box: Math.round(box.width) };
+          });
+        await until(async () => (await drawn()).pixels > 0 && (await drawn()).height === 96, { what: "the preview drawn" });
+        // The whole picture would be 3072 px wide at 96 px high.
+        const narrow = await drawn();
+        assert.ok(narrow.css >= narrow.box && narrow.css < narrow.box + 256, `drawn ${narrow.css} px for a box of ${narrow.box}`);
+        assert.equal(narrow.pixels, narrow.css);
+
+        await page.setViewportSize({ width: 1800, height: 700 });
+        await until(async () => (await drawn()).css >= (await drawn()).box, { what: "the wider box drawn" });
+        const wide = await drawn();
+        assert.ok(wide.box > narrow.box + 500 && wide.css < wide.box + 256, `drawn ${wide.css} px for a box of ${wide.box}`);
+
+        await page.setViewportSize({ width: 4000, height: 700 });
+        await until(async () => (await drawn()).css === 3072, { what: "the whole picture drawn" });
+      },
+    ));
+
   test("a failed preview shows its message in its own box only", () =>
     withPage(
       {
@@ -253,7 +279,7 @@ describe("the box", () => {
       },
       async ({ page }) => {
         await expectSoon(
-          () => page.locator(".font-row .preview-box").evaluateAll((boxes) => boxes.map((box) => box.querySelector(".preview-error")?.textContent ?? (box.querySelector("img") ? "image" : ""))),
+          () => page.locator(".font-row .preview-box").evaluateAll((boxes) => boxes.map((box) => box.querySelector(".preview-error")?.textContent ?? (box.querySelector(".preview-image") ? "image" : ""))),
           ["image", "ดูตัวอย่างถี่เกินไป รอสักครู่แล้วลองใหม่", "image"],
         );
       },

@@ -83,7 +83,7 @@ const LIBRARY = { ...SIGNED_IN, fonts: FONTS, busy_font: { font_id: FONTS[2].id,
 async function previewsShown(page) {
   await until(
     () =>
-      page.locator(".preview-image").evaluateAll((images) => images.length >= 5 && images.every((i) => i.complete && i.style.height)),
+      page.locator(".preview-image").evaluateAll((images) => images.length >= 5 && images.every((i) => i.style.visibility !== "hidden")),
     { what: "previews drawn" },
   );
 }
@@ -126,7 +126,7 @@ const SCREENS = [
       await page.getByRole("textbox", { name: "ข้อความสำหรับดูตัวอย่างฟอนต์" }).fill("สวัสดีครับ ฟอนต์ไทยสวยๆ");
       await page.getByRole("button", { name: "ถูกใจ Loma", exact: true }).click();
       await page.locator(".toast").waitFor();
-      await until(() => page.locator(".preview-image").evaluateAll((images) => images.some((i) => i.src.length > 0 && i.style.height)));
+      await until(() => page.locator(".preview-image").evaluateAll((images) => images.some((i) => i.dataset.src && i.style.visibility !== "hidden")));
       await previewsShown(page);
     },
   },
@@ -151,7 +151,7 @@ const SCREENS = [
     ready: async (page) => {
       await page.getByRole("button", { name: "ดูทุกสไตล์ Garuda" }).click();
       await until(
-        () => page.locator(".style-panel .preview-image").evaluateAll((images) => images.length === 4 && images.every((i) => i.complete && i.style.height)),
+        () => page.locator(".style-panel .preview-image").evaluateAll((images) => images.length === 4 && images.every((i) => i.style.visibility !== "hidden")),
         { what: "the styles' previews drawn" },
       );
       await page.locator(".missing-characters").waitFor();

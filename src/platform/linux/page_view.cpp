@@ -70,6 +70,9 @@ PageView::PageView(const PageViewOptions& options, PageBridgeEvents events)
 {
     GResource* page = options.page ? options.page : compiled_in_page();
     WebKitWebContext* context = webkit_web_context_get_default();
+    // The page is one local document that never navigates: nothing is worth keeping
+    // in memory once the page lets it go, least of all a preview decoded to be drawn.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     static bool scheme_registered = false; // a context takes each scheme once
     if (!scheme_registered) {
         register_page_scheme(context, page);

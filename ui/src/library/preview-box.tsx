@@ -1,5 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
 import { knownPreview, loadPreview, previewKey } from "./preview-loader";
+import { PreviewImage } from "./preview-image";
 import { useAnswer } from "./use-answer";
 
 export const PREVIEW_HEIGHT = 96;
@@ -44,20 +45,5 @@ export function PreviewBox(props: PreviewBoxProps) {
       {hasFiles && shown && "error" in shown && <p class="preview-error">{shown.error}</p>}
       {hasFiles && !shown && slowKey === key && <div class="preview-skeleton" aria-hidden="true" />}
     </div>
-  );
-}
-
-/** Previews are rendered at double resolution: drawn at half height, never above the box. */
-function PreviewImage({ url, maxHeight }: { url: string; maxHeight: number }) {
-  const [height, setHeight] = useState<number | null>(null);
-  return (
-    <img
-      class="preview-image"
-      src={url}
-      alt=""
-      draggable={false}
-      style={height === null ? { visibility: "hidden" } : { height: `${height}px` }}
-      onLoad={(event) => setHeight(Math.min(event.currentTarget.naturalHeight / 2, maxHeight))}
-    />
   );
 }
