@@ -76,9 +76,23 @@ export function PreviewImage({ url, maxHeight }: { url: string; maxHeight: numbe
 
     const observer = new ResizeObserver(() => void draw());
     observer.observe(box);
+    // A window moved to a screen of another pixel density draws again at that density.
+    let density: MediaQueryList | null = null;
+    const onDensity = () => {
+      watchDensity();
+      drawnWidth = 0;
+      void draw();
+    };
+    const watchDensity = () => {
+      density?.removeEventListener("change", onDensity);
+      density = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+      density.addEventListener("change", onDensity);
+    };
+    watchDensity();
     return () => {
       ended = true;
       observer.disconnect();
+      density?.removeEventListener("change", onDensity);
     };
   }, [url, maxHeight]);
 
