@@ -42,7 +42,7 @@ export function PreviewImage({ url, maxHeight }: { url: string; maxHeight: numbe
     const target = canvas.current;
     const box = target?.parentElement;
     if (!target || !box) return;
-    let ended = false;
+    const stopped = new AbortController();
     let drawnWidth = 0;
     let wholeWidth = Infinity;
     let drawing = false;
@@ -57,7 +57,7 @@ export function PreviewImage({ url, maxHeight }: { url: string; maxHeight: numbe
       drawing = true;
       try {
         await withDecoded(url, (image) => {
-          if (ended) return;
+          if (stopped.signal.aborted) return;
           const { drawn, whole } = drawStart(target, image, box.clientWidth, maxHeight);
           drawnWidth = drawn.width;
           wholeWidth = whole;
@@ -68,7 +68,7 @@ export function PreviewImage({ url, maxHeight }: { url: string; maxHeight: numbe
         wholeWidth = 0;
       }
       drawing = false;
-      if (askedAgain && !ended) {
+      if (askedAgain && !stopped.signal.aborted) {
         askedAgain = false;
         void draw();
       }
@@ -77,22 +77,20 @@ export function PreviewImage({ url, maxHeight }: { url: string; maxHeight: numbe
     const observer = new ResizeObserver(() => void draw());
     observer.observe(box);
     // A window moved to a screen of another pixel density draws again at that density.
-    let density: MediaQueryList | null = null;
-    const onDensity = () => {
-      watchDensity();
-      drawnWidth = 0;
-      void draw();
-    };
-    const watchDensity = () => {
-      density?.removeEventListener("change", onDensity);
-      density = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
-      density.addEventListener("change", onDensity);
-    };
+    const watchDensity = () =>
+      window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener(
+        "change",
+        () => {
+          watchDensity();
+          drawnWidth = 0;
+          void draw();
+        },
+        { once: true, signal: stopped.signal },
+      );
     watchDensity();
     return () => {
-      ended = true;
+      stopped.abort();
       observer.disconnect();
-      density?.removeEventListener("change", onDensity);
     };
   }, [url, maxHeight]);
 
